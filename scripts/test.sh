@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds everything with ASan/UBSan and runs every test,
+# then builds the benchmarks in Release and gives each a short smoke run.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+jobs="$(nproc)"
+
+cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DSTRENNA_SANITIZE=ON -DSTRENNA_BENCH=OFF
+cmake --build "$root/build/test" -j "$jobs"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
+
+cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DSTRENNA_SANITIZE=OFF -DSTRENNA_BENCH=ON -DSTRENNA_TESTS=OFF
+cmake --build "$root/build/bench" -j "$jobs"
+for b in "$root"/build/bench/bench/*_bench; do
+    [ -x "$b" ] || continue
+    echo "== smoke run: $(basename "$b")"
+    "$b" --benchmark_min_time=0.01 >/dev/null
+done

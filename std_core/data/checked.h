@@ -1,0 +1,70 @@
+// Checked arithmetic for sizes, counts and reals that come from files, the clipboard or drops.
+// Every outside number passes through one of these before it sizes a buffer or indexes one.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace checked {
+
+// Largest side and buffer an image may have; larger requests are failed loads, not crashes.
+inline constexpr std::int64_t kMaxImageSide = 65536;
+inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t(4) << 30;
+
+// width × height × channels × bytesPerSample in 64 bits, or nothing when a side is not
+// positive, a side exceeds kMaxImageSide or the product exceeds kMaxImageBytes.
+inline std::optional<std::size_t> imageBytes(std::int64_t width, std::int64_t height,
+                                             std::int64_t channels, std::int64_t bytesPerSample) {
+    if (width <= 0 || height <= 0 || channels <= 0 || bytesPerSample <= 0) return std::nullopt;
+    if (width > kMaxImageSide || height > kMaxImageSide) return std::nullopt;
+    const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) *
+                                std::uint64_t(channels) * std::uint64_t(bytesPerSample);
+    if (bytes > kMaxImageBytes) return std::nullopt;
+    return std::size_t(bytes);
+}
+
+// a × b, or nothing on overflow of size_t.
+inline std::optional<std::size_t> multiply(std::size_t a, std::size_t b) {
+    std::size_t r;
+    if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+    return r;
+}
+
+// A real to int, truncated toward zero as a cast would be; NaN gives fallback and values
+// outside int's range saturate, where a plain cast would be undefined.
+inline int truncToInt(double v, int fallback = 0) {
+    if (std::isnan(v)) return fallback;
+    if (v >= 2147483647.0) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+// A value on the 0..1 scale to a sample: trunc(v × maxValue), saturated to 0..maxValue.
+// In-range inputs give exactly the truncation; NaN gives 0.
+template <typename Sample>
+inline Sample unitToSample(double v, double maxValue) {
+    const double s = v * maxValue;
+    if (!(s > 0.0)) return 0;
+    if (s >= maxValue) return static_cast<Sample>(maxValue);
+    return static_cast<Sample>(s);
+}
+
+// The same in single precision, for kernels the Parts fix to float arithmetic.
+template <typename Sample>
+inline Sample unitToSampleF(float v, float maxValue) {
+    const float s = v * maxValue;
+    if (!(s > 0.0f)) return 0;
+    if (s >= maxValue) return static_cast<Sample>(maxValue);
+    return static_cast<Sample>(s);
+}
+
+// x clamped into lo..hi (hi ≥ lo); NaN gives lo.
+inline double clamp(double x, double lo, double hi) {
+    if (!(x >= lo)) return lo;
+    return x > hi ? hi : x;
+}
+
+}  // namespace checked

@@ -1,0 +1,37 @@
+// Formatting through std::to_chars and parsing through strtod_l, both independent of LC_NUMERIC.
+#include "std_core/data/numbertext.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+
+namespace {
+
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+}  // namespace
+
+std::string formatFixed6(double value) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // The largest double needs 309 integer digits, a sign, a point and six decimals.
+    char buffer[330];
+    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+double parseDouble(const char* text, const char** end) {
+    if (!text) {
+        if (end) *end = text;
+        return 0.0;
+    }
+    char* stop = nullptr;
+    double value = strtod_l(text, &stop, cLocale());
+    if (end) *end = stop;
+    return value;
+}

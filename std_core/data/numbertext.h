@@ -1,0 +1,12 @@
+// Locale-free number text. Files, preferences and "%f" texts must be the same bytes whatever
+// LC_NUMERIC says (Qt sets the user's locale on Linux, and a comma decimal would corrupt files).
+#pragma once
+
+#include <string>
+
+// The bytes of printf("%f", value) in the C locale: six decimals, "inf"/"nan" as printf.
+std::string formatFixed6(double value);
+
+// strtod in the C locale: leading blanks, sign, decimal, exponent, hex, inf and nan as strtod.
+// *end (when given) points after the parsed text; it equals text when nothing was parsed.
+double parseDouble(const char* text, const char** end = nullptr);

@@ -1,0 +1,74 @@
+#include "std_core/data/numbertext.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Switches LC_ALL to a comma-decimal locale for the test's duration, where the system has one.
+class CommaLocale {
+public:
+    CommaLocale() : previous_(std::setlocale(LC_ALL, nullptr)) {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
+            if (std::setlocale(LC_ALL, name)) {
+                active_ = true;
+                break;
+            }
+        }
+    }
+    ~CommaLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+    bool active() const { return active_; }
+
+private:
+    std::string previous_;
+    bool active_ = false;
+};
+
+std::string cFormat(double v) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%f", v);
+    return buffer;
+}
+
+const double kValues[] = {0.0, -0.0, 0.5, 1.0 / 3.0, -2.25, 255.0, 1e-7, 0.0000005, 0.0000015,
+                          123456789.123456789, 1e20, -1e300, 2.5e-6};
+
+}  // namespace
+
+TEST(NumberText, FormatsAsPrintfInTheCLocale) {
+    for (double v : kValues) EXPECT_EQ(formatFixed6(v), cFormat(v)) << v;
+    EXPECT_EQ(formatFixed6(INFINITY), "inf");
+    EXPECT_EQ(formatFixed6(-INFINITY), "-inf");
+    EXPECT_EQ(formatFixed6(NAN), cFormat(NAN));
+}
+
+TEST(NumberText, ParsesAsStrtodInTheCLocale) {
+    struct Case {
+        const char* text;
+        double value;
+        int consumed;
+    };
+    const Case cases[] = {{"0.5", 0.5, 3},      {"  -2.25x", -2.25, 7}, {"+1e3", 1000.0, 4},
+                          {"abc", 0.0, 0},      {"", 0.0, 0},           {"0x10", 16.0, 4},
+                          {"7,5", 7.0, 1},      {"\t3", 3.0, 2},        {".25", 0.25, 3}};
+    for (const Case& c : cases) {
+        const char* end = nullptr;
+        EXPECT_EQ(parseDouble(c.text, &end), c.value) << c.text;
+        EXPECT_EQ(end - c.text, c.consumed) << c.text;
+    }
+    EXPECT_TRUE(std::isinf(parseDouble("inf")));
+    EXPECT_TRUE(std::isnan(parseDouble("nan")));
+    EXPECT_EQ(parseDouble(nullptr), 0.0);
+}
+
+TEST(NumberText, IgnoresACommaDecimalLocale) {
+    CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no comma-decimal locale installed";
+    EXPECT_EQ(cFormat(0.5), "0,500000");  // the hazard these helpers exist for
+    EXPECT_EQ(formatFixed6(0.5), "0.500000");
+    EXPECT_EQ(parseDouble("0.5"), 0.5);
+}

@@ -1,0 +1,21 @@
+// Test entry point: every suite runs inside a QApplication on the offscreen platform, as the
+// editor does, so that Qt's setlocale and widget code behave as they will for users.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Qt's platform plugins and fontconfig keep process-lifetime caches that LeakSanitizer would
+// report at exit; the project's own allocations are still checked.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libQt5Core\nleak:libQt5Gui\nleak:libQt5Widgets\n"
+           "leak:libglib-2.0\nleak:libdbus-1\n";
+}
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
