@@ -8,8 +8,8 @@ class QMString {
 public:
     // Field order and meaning are fixed: QMArray's release routine frees a QMString too.
     char* data = nullptr;
-    int count = 0;     // bytes in use including the terminating NUL; the empty text has 1
-    int capacity = 0;  // bytes in the buffer
+    int count = 0;    // bytes in use including the terminating NUL; the empty text has 1
+    int capacity = 0; // bytes in the buffer
 
     QMString();
     QMString(const char* text);
@@ -24,7 +24,7 @@ public:
     QMString& operator=(const char* text);
 
     void assign(const char* text);
-    void assign(const QMString& other);  // raw exact copy, not normalised
+    void assign(const QMString& other); // raw exact copy, not normalised
     void moveFrom(QMString other);
     void grow();
     void normalize();
@@ -51,6 +51,12 @@ public:
     QMString popFirstToken();
 
     std::string toStdString() const { return std::string(c_str()); }
+
+private:
+    // Appends n bytes at count, growing by doubling so that a NUL still fits after them.
+    void appendBytes(const char* bytes, int n);
+    // A raw copy cut before its first NUL, ready for appending.
+    QMString withoutTerminator() const;
 };
 
 std::string intToString(int value);
