@@ -13,14 +13,14 @@ public:
 
     QMString();
     QMString(const char* text);
-    QMString(const QMString& other);
+    QMString(const QMString& other); // raw exact copy: a count-0 string gives one without buffer
     QMString(QMString&& other) noexcept;
     explicit QMString(float value);
     explicit QMString(int value);
     ~QMString();
 
-    QMString& operator=(const QMString& other);
-    QMString& operator=(QMString&& other) noexcept;
+    QMString& operator=(const QMString& other);     // a normalised copy; safe from itself
+    QMString& operator=(QMString&& other) noexcept; // takes the buffer as it is
     QMString& operator=(const char* text);
 
     void assign(const char* text);
@@ -48,6 +48,8 @@ public:
 
     void appendChar(char c);
     void removeFirstChar();
+    // The first blank-separated token (double quotes protect blanks and stay in the token); the
+    // receiver keeps the text after the one blank that ended it.
     QMString popFirstToken();
 
     std::string toStdString() const { return std::string(c_str()); }
@@ -69,4 +71,6 @@ std::u32string utf8ToUtf32(const std::string& text);
 // Code points above 0x10FFFF and surrogates are written as U+FFFD.
 std::string utf32ToUtf8(const std::u32string& text);
 
+// The same token, but text keeps the blank that ended it, and a text of blanks only gives its
+// last blank as the token.
 std::string popFirstToken(std::string& text);
