@@ -1,23 +1,29 @@
 // QMArray: the in-house growable array {data, count, capacity}. Capacity doubles from 2;
 // assignment allocates exactly. Arrays of pointers never delete their pointees, and element
-// types such as LayerFrame are copied as plain values (their pointers are shared, not cloned).
+// types such as LayerFrame are copied as plain values (their pointers are shared, not cloned):
+// no copy path of the array clones or frees what a cell points to.
 #pragma once
 
-#include <climits>
+#include "std_core/data/qmassert.h"
+
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
-template <typename T>
-class QMArray {
+template <typename T> class QMArray {
 public:
     T* data = nullptr;
     int count = 0;
     int capacity = 0;
 
+    // Doubling past this fails: 2 × capacity would overflow int.
+    static constexpr int kMaxCapacity = 1 << 30;
+
     QMArray() = default;
     QMArray(const QMArray& other) { assign(other); }
-    QMArray(QMArray&& other) noexcept : data(other.data), count(other.count), capacity(other.capacity) {
+    QMArray(QMArray&& other) noexcept
+        : data(other.data), count(other.count), capacity(other.capacity) {
         other.data = nullptr;
         other.count = other.capacity = 0;
     }
@@ -57,18 +63,19 @@ public:
         data[count++] = element;
     }
 
-    // Doubles the capacity (2 from nothing); every new slot is default-constructed.
+    // Doubles the capacity (2 from nothing). Every new slot is value-initialised: the type's
+    // default, and zero for pointers and ints, so no slot is ever read uninitialised.
     void grow() {
         if (!data) {
-            data = new T[2];
+            data = new T[2]();
             count = 0;
             capacity = 2;
             return;
         }
-        if (capacity > INT_MAX / 2) throw std::bad_alloc();
+        if (capacity >= kMaxCapacity) throw std::bad_alloc();
         const int grown = capacity * 2;
-        T* buffer = new T[grown];
-        for (int i = 0; i < capacity; ++i) buffer[i] = data[i];
+        T* buffer = new T[grown]();
+        for (int i = 0; i < capacity; ++i) buffer[i] = std::move(data[i]);
         delete[] data;
         data = buffer;
         capacity = grown;
@@ -81,27 +88,30 @@ public:
             release();
             return;
         }
-        T* buffer = new T[other.count];
+        T* buffer = new T[other.count]();
         for (int i = 0; i < other.count; ++i) buffer[i] = other.data[i];
         delete[] data;
         data = buffer;
         count = capacity = other.count;
     }
 
-    // index in 0 .. count; afterwards at least one slot is free.
+    // index in 0 .. count (count appends); afterwards at least one slot is free. Any other
+    // index is a caller error: callers clamp indices before they get here.
     void insertAt(int index, const T& element) {
+        QM_ASSERT(index >= 0 && index <= count);
         T copy(element);
         while (index >= capacity) grow();
         while (count >= capacity - 1) grow();
-        for (int i = count; i > index; --i) data[i] = data[i - 1];
+        for (int i = count; i > index; --i) data[i] = std::move(data[i - 1]);
         data[index] = copy;
         ++count;
     }
 
-    // Outside 0 .. count-1 nothing changes; the freed last slot keeps its old value.
+    // Outside 0 .. count-1 nothing changes. The freed last slot keeps a plain value as it was;
+    // an object element there is left moved-from.
     void removeAt(int index) {
         if (index < 0 || index >= count) return;
-        for (int i = index; i + 1 < count; ++i) data[i] = data[i + 1];
+        for (int i = index; i + 1 < count; ++i) data[i] = std::move(data[i + 1]);
         --count;
     }
 
@@ -122,9 +132,9 @@ public:
     void appendAll(const QMArray& other) {
         if (other.count < 1) return;
         const long long total = static_cast<long long>(count) + other.count;
-        if (total > INT_MAX / 2) throw std::bad_alloc();
+        if (total > kMaxCapacity) throw std::bad_alloc();
         const int size = total < 2 ? 2 : static_cast<int>(total);
-        T* buffer = new T[size];
+        T* buffer = new T[size]();
         for (int i = 0; i < count; ++i) buffer[i] = data[i];
         for (int i = 0; i < other.count; ++i) buffer[count + i] = other.data[i];
         delete[] data;
@@ -141,7 +151,8 @@ public:
     static QMArray fromStdVector(const std::vector<T>& values) {
         QMArray result;
         if (values.empty()) return result;
-        result.data = new T[values.size()];
+        if (values.size() > static_cast<std::size_t>(kMaxCapacity)) throw std::bad_alloc();
+        result.data = new T[values.size()]();
         for (std::size_t i = 0; i < values.size(); ++i) result.data[i] = values[i];
         result.count = result.capacity = static_cast<int>(values.size());
         return result;
