@@ -44,7 +44,8 @@ inline int truncToInt(double v, int fallback = 0) {
 
 // A value on the 0..1 scale to a sample: trunc(v × maxValue), saturated to 0..maxValue.
 // In-range inputs give exactly the truncation; NaN gives 0.
-template <typename Sample> inline Sample unitToSample(double v, double maxValue) {
+template <typename Sample>
+inline Sample unitToSample(double v, double maxValue) {
     const double s = v * maxValue;
     if (!(s > 0.0)) return 0;
     if (s >= maxValue) return static_cast<Sample>(maxValue);
@@ -52,7 +53,8 @@ template <typename Sample> inline Sample unitToSample(double v, double maxValue)
 }
 
 // The same in single precision, for kernels the Parts fix to float arithmetic.
-template <typename Sample> inline Sample unitToSampleF(float v, float maxValue) {
+template <typename Sample>
+inline Sample unitToSampleF(float v, float maxValue) {
     const float s = v * maxValue;
     if (!(s > 0.0f)) return 0;
     if (s >= maxValue) return static_cast<Sample>(maxValue);
@@ -61,7 +63,8 @@ template <typename Sample> inline Sample unitToSampleF(float v, float maxValue) 
 
 // An already scaled real to a sample: trunc(s) saturated to 0..maxValue; NaN gives 0. Blend
 // results are computed at the sample scale, so this is the store of every blend kernel.
-template <typename Sample> inline Sample scaledToSample(double s, double maxValue) {
+template <typename Sample>
+inline Sample scaledToSample(double s, double maxValue) {
     const double low = s > 0.0 ? s : 0.0;
     return static_cast<Sample>(low < maxValue ? low : maxValue);
 }
@@ -72,4 +75,4 @@ inline double clamp(double x, double lo, double hi) {
     return x > hi ? hi : x;
 }
 
-} // namespace checked
+}  // namespace checked
