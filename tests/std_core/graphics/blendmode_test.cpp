@@ -262,3 +262,9 @@ TEST(BlendMode, EightBitAgreesWithSixteenBitShiftedDown) {
         }
     }
 }
+
+// The 8-bit quotient table must hold exactly what the run-time division gives.
+TEST(BlendMode, SampleQuotientTableMatchesTheDivision) {
+    volatile double m = 255.0;
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(blend::unit(std::uint8_t(i)), i / m) << i;
+}
