@@ -24,7 +24,7 @@ struct MultiDataDouble {
 };
 struct MultiDataButton {
     std::string label;
-    int id = 0;  // lets one callback serve several buttons
+    int id = 0; // lets one callback serve several buttons
     std::function<void()> callback;
 };
 struct MultiDataString {
@@ -57,7 +57,7 @@ public:
     using Value = std::variant<StringArray, Int, Double, Button, String, Section>;
 
     std::string name;
-    std::vector<std::string> sections;  // the row is shown only while all of these are expanded
+    std::vector<std::string> sections; // the row is shown only while all of these are expanded
     bool hidden = false;
     Value value;
 

@@ -25,7 +25,7 @@ TEST(MultiData, KindSwitchesReplaceTheRecord) {
     EXPECT_EQ(row.kind(), MultiData::MULTI_STRING_ARRAY);
     EXPECT_EQ(row.getStringArray()->items.size(), 2u);
 
-    row.setDouble(250.0);  // no clamping; the adjustments' range stays 0..100
+    row.setDouble(250.0); // no clamping; the adjustments' range stays 0..100
     ASSERT_NE(row.getDouble(), nullptr);
     EXPECT_EQ(row.getDouble()->value, 250.0);
     EXPECT_EQ(row.getDouble()->min, 0.0);
