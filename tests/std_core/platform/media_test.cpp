@@ -2,17 +2,14 @@
 // failure paths. Expected samples come from the BT.601 limited-range formulas.
 #include "std_core/platform/media.h"
 
+#include "support/mediaprobe.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include <cmath>
 #include <csignal>
@@ -23,6 +20,9 @@ extern "C" {
 #include <vector>
 
 namespace {
+
+using mediaprobe::Probe;
+using mediaprobe::probe;
 
 struct Rgb {
     int r, g, b;
@@ -57,95 +57,6 @@ struct RgbaFrame {
     }
     MediaFrame frame() const { return {bytes.data(), width, height, width * 4, MEDIA_PIXEL_RGBA8}; }
 };
-
-// What a written file holds, as libavformat and libavcodec read it back.
-struct Probe {
-    bool opened = false;
-    std::string majorBrand;
-    AVCodecID codec = AV_CODEC_ID_NONE;
-    int profile = 0;
-    int pixelFormat = -1;
-    int width = 0, height = 0;
-    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
-    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
-    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
-    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
-    std::vector<double> videoSeconds; // presentation time of each video packet
-    double videoDuration = 0;
-    AVCodecID audioCodec = AV_CODEC_ID_NONE;
-    int sampleRate = 0, channels = 0;
-    double audioDuration = 0;
-    // Samples of the first decoded frame: Y, U, V at a pixel.
-    std::vector<std::uint8_t> y, u, v;
-    int yStride = 0, cStride = 0;
-
-    int lumaAt(int x, int yy) const { return y[std::size_t(yy * yStride + x)]; }
-    int cbAt(int x, int yy) const { return u[std::size_t(yy / 2 * cStride + x / 2)]; }
-    int crAt(int x, int yy) const { return v[std::size_t(yy / 2 * cStride + x / 2)]; }
-};
-
-Probe probe(const std::string& path) {
-    Probe p;
-    AVFormatContext* in = nullptr;
-    if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0) return p;
-    if (avformat_find_stream_info(in, nullptr) < 0) {
-        avformat_close_input(&in);
-        return p;
-    }
-    p.opened = true;
-    if (const AVDictionaryEntry* e = av_dict_get(in->metadata, "major_brand", nullptr, 0))
-        p.majorBrand = e->value;
-    const int vi = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const int ai = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    AVCodecContext* decoder = nullptr;
-    if (vi >= 0) {
-        const AVStream* st = in->streams[vi];
-        const AVCodecParameters* par = st->codecpar;
-        p.codec = par->codec_id;
-        p.profile = par->profile;
-        p.pixelFormat = par->format;
-        p.width = par->width, p.height = par->height;
-        p.range = par->color_range, p.matrix = par->color_space;
-        p.primaries = par->color_primaries, p.transfer = par->color_trc;
-        p.videoDuration = double(st->duration) * av_q2d(st->time_base);
-        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-        decoder = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoder, par);
-        avcodec_open2(decoder, codec, nullptr);
-    }
-    if (ai >= 0) {
-        const AVStream* st = in->streams[ai];
-        p.audioCodec = st->codecpar->codec_id;
-        p.sampleRate = st->codecpar->sample_rate;
-        p.channels = st->codecpar->ch_layout.nb_channels;
-        p.audioDuration = double(st->duration) * av_q2d(st->time_base);
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto takeFrame = [&] {
-        if (!p.y.empty() || avcodec_receive_frame(decoder, frame) < 0) return;
-        p.yStride = frame->linesize[0], p.cStride = frame->linesize[1];
-        p.y.assign(frame->data[0], frame->data[0] + frame->linesize[0] * frame->height);
-        p.u.assign(frame->data[1], frame->data[1] + frame->linesize[1] * (frame->height / 2));
-        p.v.assign(frame->data[2], frame->data[2] + frame->linesize[2] * (frame->height / 2));
-    };
-    while (av_read_frame(in, packet) >= 0) {
-        if (packet->stream_index == vi) {
-            p.videoSeconds.push_back(double(packet->pts) * av_q2d(in->streams[vi]->time_base));
-            if (avcodec_send_packet(decoder, packet) >= 0) takeFrame();
-        }
-        av_packet_unref(packet);
-    }
-    if (decoder) {
-        avcodec_send_packet(decoder, nullptr);
-        takeFrame();
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&in);
-    return p;
-}
 
 MediaWriterSettings settingsFor(int w, int h) {
     MediaWriterSettings s;
