@@ -117,5 +117,5 @@ def jpeg(width, height, scan):
 
 
 write("huge.jpg", jpeg(65000, 65000, b"\x00" * 64 + b"\xff\xd9"))
-# Within the limits, declaring 16384 x 16384 but holding the data of a few blocks.
-write("truncated.jpg", jpeg(16384, 16384, b"\x00" * 64))
+# Within the limits, declaring 16384 x 16384 but holding the data of two block rows.
+write("truncated.jpg", jpeg(16384, 16384, b"\x00" * 1024))

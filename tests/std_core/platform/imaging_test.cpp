@@ -6,7 +6,11 @@
 #include <lcms2.h>
 
 #include <QDir>
+#include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -424,6 +428,12 @@ TEST(Imaging, OtherFormatsGoThroughQt) {
     EXPECT_EQ(img.rgba, std::vector<std::uint16_t>(expect, expect + 8));
 }
 
+long peakKilobytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
 TEST(Imaging, HostileFilesFailQuickly) {
     QTemporaryDir dir;
     std::vector<std::string> paths;
@@ -440,6 +450,8 @@ TEST(Imaging, HostileFilesFailQuickly) {
     writeBytes(cut, jpeg);
     paths.push_back(cut);
     paths.push_back(dir.filePath("missing.png").toStdString());
+    // Several files declare gigabytes of pixels; none may get them.
+    const long peakBefore = peakKilobytes();
     for (const std::string& path : paths) {
         DecodedImage img;
         const auto start = std::chrono::steady_clock::now();
@@ -450,6 +462,41 @@ TEST(Imaging, HostileFilesFailQuickly) {
         EXPECT_FALSE(r.message.empty()) << path;
         EXPECT_TRUE(img.rgba.empty() && img.width == 0) << path;
         EXPECT_LT(seconds, 2.0) << path;
+    }
+    EXPECT_LT(peakKilobytes() - peakBefore, 256L << 10);
+}
+
+// Qt's readers, which share no code with ours, see the same pixels in what we write.
+TEST(Imaging, AnotherReaderSeesTheSamePixels) {
+    QTemporaryDir dir;
+    const bool qtReadsTiff = QImageReader::supportedImageFormats().contains("tiff");
+    for (const char* ext : {"png", "tif", "jpg"}) {
+        if (std::strcmp(ext, "tif") == 0 && !qtReadsTiff) continue;
+        for (int layout = 0; layout < 4; ++layout) {
+            const int channels = layout % 2 ? 4 : 3, bits = layout >= 2 ? 16 : 8;
+            const Source src(7, 5, channels, bits);
+            const std::string path = dir.filePath(QString("other.") + ext).toStdString();
+            const std::string what = std::string(ext) + " " + kLayoutNames[layout];
+            ASSERT_TRUE(encodeImageFile(path, src.pixels(), {})) << what;
+            DecodedImage ours;
+            ASSERT_TRUE(decodeImageFile(path, ours)) << what;
+            const QImage theirs =
+                QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGBA64);
+            ASSERT_EQ(theirs.width(), 7) << what;
+            ASSERT_EQ(theirs.height(), 5) << what;
+            // JPEG readers may upsample chroma differently; lossless containers agree exactly.
+            const int tolerance = std::strcmp(ext, "jpg") == 0 ? 2 * 257 : 0;
+            for (int y = 0; y < 5; ++y) {
+                const QRgba64* row = reinterpret_cast<const QRgba64*>(theirs.constScanLine(y));
+                for (int x = 0; x < 7; ++x) {
+                    const std::uint16_t* px = &ours.rgba[std::size_t(y * 7 + x) * 4];
+                    const int q[4] = {row[x].red(), row[x].green(), row[x].blue(), row[x].alpha()};
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_LE(std::abs(q[k] - int(px[k])), tolerance)
+                            << what << " at " << x << "," << y << " sample " << k;
+                }
+            }
+        }
     }
 }
 
