@@ -7,6 +7,7 @@
 #include "std_core/platform/imaging_p.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,13 @@ void reportToUser(const std::string& text) {
     if (ImagingReporter r = reporter.load()) r(text, "Error");
 }
 
+std::size_t eagerSamples(std::uint64_t fileBytes) {
+    // 64 MiB whatever the file, and up to 256 bytes of pixels per byte of file: flat sprite
+    // sheets compress about 100 to 1.
+    const std::uint64_t bytes = std::max<std::uint64_t>(std::uint64_t(64) << 20, fileBytes * 256);
+    return std::size_t(std::min<std::uint64_t>(bytes, std::uint64_t(1) << 40) / 2);
+}
+
 std::uint16_t* sinkRows(RowSink& sink, std::size_t first, std::size_t count) noexcept {
     QM_ASSERT(first + count <= sink.rows);
     const std::size_t needed = (first + count) * sink.rowSamples;
@@ -33,9 +41,10 @@ std::uint16_t* sinkRows(RowSink& sink, std::size_t first, std::size_t count) noe
     try {
         if (b.size() < needed) {
             if (b.capacity() < needed) {
-                // Doubling up to the declared size: linear time, and never more than the image.
+                // Doubling beyond the eager part: linear time, and never more than the image.
                 const std::size_t total = sink.rows * sink.rowSamples;
-                b.reserve(std::min(total, std::max(needed, 2 * b.capacity())));
+                b.reserve(std::max(needed,
+                                   std::min(total, std::max(sink.eagerSamples, 2 * b.capacity()))));
             }
             b.resize(needed);
         }
@@ -164,13 +173,16 @@ ImagingResult decodeImageFile(const std::string& path, DecodedImage& image) {
     image = DecodedImage();
     std::uint8_t head[12];
     std::size_t got = 0;
+    RawDecode raw;
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         got = std::fread(head, 1, sizeof head, f);
+        struct stat st;
+        if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
+            raw.fileBytes = std::uint64_t(st.st_size);
         std::fclose(f);
     } else {
         return {false, "cannot open " + path};
     }
-    RawDecode raw;
     ImagingResult r;
     try {
         switch (sniffImageFormat(head, got)) {

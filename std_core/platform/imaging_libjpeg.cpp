@@ -200,7 +200,7 @@ struct FileCloser {
 ImagingResult decodeJpeg(const std::string& path, RawDecode& raw) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return {false, "cannot open " + path};
-    RowSink sink{&raw.rgba, 0, 0};
+    RowSink sink{&raw.rgba, 0, 0, eagerSamples(raw.fileBytes)};
     JpegDecodeState s;
     std::memset(&s, 0, sizeof s);
     s.info.err = jpeg_std_error(&s.error.mgr);

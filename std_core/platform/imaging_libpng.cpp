@@ -205,7 +205,8 @@ ImagingResult decodePng(const std::string& path, RawDecode& raw) {
 
     raw.width = int(header.width);
     raw.height = int(header.height);
-    RowSink sink{&raw.rgba, std::size_t(header.width) * 4, header.height};
+    RowSink sink{&raw.rgba, std::size_t(header.width) * 4, header.height,
+                 eagerSamples(std::uint64_t(st.st_size))};
     bool noMemory = false;
     if (!readPngRows(guard.png, &context, &header, &sink, &noMemory))
         return {false, noMemory ? "out of memory while decoding " + path

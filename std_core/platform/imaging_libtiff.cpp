@@ -86,7 +86,7 @@ ImagingResult readScanlines(TIFF* t, const TiffLayout& l, RawDecode& raw) {
     const std::size_t lineBytes = std::size_t(l.width) * spp * (l.bitsPerSample / 8);
     if (TIFFScanlineSize64(t) != lineBytes) return {false, "unexpected TIFF row layout"};
     std::vector<std::uint8_t> line(lineBytes);
-    RowSink sink{&raw.rgba, std::size_t(l.width) * 4, l.height};
+    RowSink sink{&raw.rgba, std::size_t(l.width) * 4, l.height, eagerSamples(raw.fileBytes)};
     const std::uint32_t max = l.bitsPerSample == 16 ? 65535 : 255;
     const std::uint32_t scale = l.bitsPerSample == 16 ? 1 : 257;
     for (std::uint32_t y = 0; y < l.height; ++y) {

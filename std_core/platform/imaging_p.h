@@ -11,13 +11,18 @@
 
 namespace imaging_detail {
 
-// Rows of 16-bit RGBA that a decoder fills from the top. The buffer grows as rows arrive, so a
-// file that declares a large image but holds little data fails before the whole image exists.
+// Rows of 16-bit RGBA that a decoder fills from the top. The buffer is allocated at once up to
+// a size the file's length makes plausible and grows beyond it only as rows arrive, so that a
+// file declaring a large image but holding little data fails before the whole image exists.
 struct RowSink {
     std::vector<std::uint16_t>* buffer = nullptr;
-    std::size_t rowSamples = 0; // width × 4
-    std::size_t rows = 0;       // height
+    std::size_t rowSamples = 0;   // width × 4
+    std::size_t rows = 0;         // height
+    std::size_t eagerSamples = 0; // allocated at the first row without waiting for data
 };
+
+// The eager allocation for a file of the given length.
+std::size_t eagerSamples(std::uint64_t fileBytes);
 
 // Space for rows first .. first + count - 1 (within the image), or null when memory runs out.
 // Never throws, so decoders may call it between a setjmp and the codec calls that longjmp.
@@ -26,6 +31,7 @@ std::uint16_t* sinkRows(RowSink& sink, std::size_t first, std::size_t count) noe
 // Everything a decoder learnt from the file: the samples of the stored (not yet oriented) image
 // and its description. The normaliser turns it into a DecodedImage.
 struct RawDecode {
+    std::uint64_t fileBytes = 0; // set by the dispatcher before the decoder runs
     int width = 0;
     int height = 0;
     std::vector<std::uint16_t> rgba;
