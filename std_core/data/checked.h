@@ -26,6 +26,21 @@ inline std::optional<std::size_t> imageBytes(std::int64_t width, std::int64_t he
     return std::size_t(bytes);
 }
 
+// Images decoded from files are held to tighter limits than images the program makes itself: a
+// header can declare any size, and a side above kMaxFileImageSide or more than
+// kMaxFileImagePixels pixels is refused before anything is allocated, whatever the codec.
+inline constexpr std::int64_t kMaxFileImageSide = 16384;
+inline constexpr std::int64_t kMaxFileImagePixels = std::int64_t(1) << 28;
+
+// imageBytes for an image whose size was read from a file.
+inline std::optional<std::size_t> fileImageBytes(std::int64_t width, std::int64_t height,
+                                                 std::int64_t channels,
+                                                 std::int64_t bytesPerSample) {
+    if (width > kMaxFileImageSide || height > kMaxFileImageSide) return std::nullopt;
+    if (width > 0 && height > 0 && width * height > kMaxFileImagePixels) return std::nullopt;
+    return imageBytes(width, height, channels, bytesPerSample);
+}
+
 // a × b, or nothing on overflow of size_t.
 inline std::optional<std::size_t> multiply(std::size_t a, std::size_t b) {
     std::size_t r;

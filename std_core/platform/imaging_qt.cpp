@@ -1,0 +1,47 @@
+// Decoding of the formats without a codec library of their own here (GIF, BMP, ICO and whatever
+// else the installed Qt image plugins read) through QImageReader.
+#include "std_core/data/checked.h"
+#include "std_core/platform/imaging_p.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+namespace imaging_detail {
+
+ImagingResult decodeWithQt(const std::string& path, RawDecode& raw) {
+    QImageReader reader(QString::fromStdString(path));
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    // Qt 5 has no allocation limit of its own: the size the header declares is checked first,
+    // and a reader that cannot tell it is not trusted with the file.
+    const QSize declared = reader.size();
+    if (!declared.isValid()) return {false, "not an image file Qt can read: " + path};
+    if (!checked::fileImageBytes(declared.width(), declared.height(), 4, 2))
+        return {false, "image too large: " + path};
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return {false, "cannot decode " + path + ": " + reader.errorString().toStdString()};
+    if (!checked::fileImageBytes(image.width(), image.height(), 4, 2))
+        return {false, "image too large: " + path};
+    image = image.convertToFormat(QImage::Format_RGBA64);
+    if (image.isNull()) return {false, "out of memory while decoding " + path};
+    const std::size_t w = std::size_t(image.width()), h = std::size_t(image.height());
+    raw.rgba.resize(w * h * 4);
+    for (std::size_t y = 0; y < h; ++y) {
+        const QRgba64* in = reinterpret_cast<const QRgba64*>(image.constScanLine(int(y)));
+        std::uint16_t* out = raw.rgba.data() + y * w * 4;
+        for (std::size_t x = 0; x < w; ++x, out += 4) {
+            out[0] = in[x].red();
+            out[1] = in[x].green();
+            out[2] = in[x].blue();
+            out[3] = in[x].alpha();
+        }
+    }
+    raw.width = int(w);
+    raw.height = int(h);
+    raw.bits = 8;
+    return {true, {}};
+}
+
+} // namespace imaging_detail
