@@ -463,8 +463,8 @@ void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, floa
     double lowX = 0, lowY = 0, highX = 0, highY = 0;
     bool finite = true;
     for (int k = 0; k < 4; ++k) {
-        double cx, cy;
-        finite = finite && mapCorner(matrix, corners[k][0], corners[k][1], cx, cy);
+        double cx = 0.0, cy = 0.0;
+        if (!mapCorner(matrix, corners[k][0], corners[k][1], cx, cy)) finite = false;
         if (k == 0 || cx < lowX) lowX = cx;
         if (k == 0 || cx > highX) highX = cx;
         if (k == 0 || cy < lowY) lowY = cy;
