@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -196,16 +197,28 @@ public:
         return true;
     }
 
-    // Copies size bytes from the current position into a new or truncated file at path. An
-    // existing link at path is not followed.
-    bool extract(const std::string& path, std::uint64_t size) {
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Copies size bytes from the current position into a new file at path, replacing what is
+    // there; a link at path is never followed. consumed tells whether all size bytes were read.
+    bool extract(const std::string& path, std::uint64_t size, bool& consumed) {
+        consumed = false;
+        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::open(path.c_str(), flags, 0666);
+        // An existing file (or link) is replaced, not truncated: truncating and rewriting makes
+        // the file system flush every such file, which a crafted archive could repeat without
+        // end. Removing a link removes only the link.
+        if (fd < 0 && errno == EEXIST) {
+            struct stat existing;
+            if (::lstat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode) &&
+                ::unlink(path.c_str()) == 0)
+                fd = ::open(path.c_str(), flags, 0666);
+        }
         if (fd < 0) return false;
         bool ok = true;
-        while (size > 0 && ok) {
+        bool readAll = true;
+        while (size > 0 && readAll) {
             const std::size_t block = std::size_t(std::min<std::uint64_t>(size, kBlockSize));
-            ok = read(buffer_.get(), block);
+            readAll = read(buffer_.get(), block);
+            ok = ok && readAll;
             for (std::size_t done = 0; ok && done < block;) {
                 const ssize_t written = ::write(fd, buffer_.get() + done, block - done);
                 if (written <= 0)
@@ -215,6 +228,7 @@ public:
             }
             size -= block;
         }
+        consumed = readAll;
         return ::close(fd) == 0 && ok;
     }
 
@@ -232,6 +246,7 @@ bool isLink(const std::string& path) {
 bool unpackRange(ArchiveInput& in, std::uint64_t start, std::uint64_t end,
                  const std::string& folder, int depth) {
     bool ok = true;
+    bool folderReady = false;
     std::uint64_t at = start;
     if (!in.seek(at)) return false;
     while (end - at >= 4) {
@@ -258,6 +273,7 @@ bool unpackRange(ArchiveInput& in, std::uint64_t start, std::uint64_t end,
         at += *size;
 
         std::string nested;
+        bool positioned = false;
         if (!isPlainName(name)) {
             ok = false;
         } else if (nestedFolderName(name, nested)) {
@@ -270,9 +286,10 @@ bool unpackRange(ArchiveInput& in, std::uint64_t start, std::uint64_t end,
                 std::fputs(kNestedLine, stdout);
             }
         } else {
-            ok = createFolderPath(folder) && in.extract(joinPath(folder, name), *size) && ok;
+            if (!folderReady) folderReady = createFolderPath(folder);
+            ok = folderReady && in.extract(joinPath(folder, name), *size, positioned) && ok;
         }
-        if (!in.seek(at)) return false;
+        if (!positioned && !in.seek(at)) return false;
     }
     return ok;
 }

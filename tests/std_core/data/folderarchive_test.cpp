@@ -242,6 +242,10 @@ TEST(FolderArchive, ExistingLinksInTheTargetAreNotFollowed) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(readBytesFile(temp.file("outside")), "keep");
     EXPECT_TRUE(fs::is_empty(temp.file("outside-folder")));
+    // The file link is replaced by the extracted file; the folder link is refused.
+    EXPECT_FALSE(fs::is_symlink(temp.file("target/link")));
+    EXPECT_EQ(readBytesFile(temp.file("target/link")), "evil");
+    EXPECT_TRUE(fs::is_symlink(temp.file("target/sub")));
 }
 
 TEST(FolderArchive, NestingIsLimited) {
