@@ -148,10 +148,14 @@ bool AtomicFileWriter::open(const std::string& targetPath) {
     struct stat existing;
     const bool hasTarget = ::stat(targetPath.c_str(), &existing) == 0;
     if (hasTarget && S_ISDIR(existing.st_mode)) return false;
+    // A short name of its own, so that a target name near the length limit still gets one.
+    const std::size_t slash = targetPath.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : targetPath.substr(0, slash + 1);
     static std::atomic<unsigned> sequence{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = targetPath + ".tmp" + std::to_string(::getpid()) + "-" +
-                                std::to_string(sequence.fetch_add(1));
+        std::string candidate = folder + ".strenna-save-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(sequence.fetch_add(1)) + ".tmp";
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;

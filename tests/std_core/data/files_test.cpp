@@ -175,6 +175,27 @@ TEST(Files, BinaryStreams) {
     EXPECT_FALSE(missing.good());
 }
 
+TEST(Files, AtomicWriterReplacesOnlyOnCommit) {
+    TempFolder temp;
+    const std::string target = temp.file(std::string(250, 'n'));  // near the name length limit
+    ASSERT_TRUE(writeBytesFile(target, "old"));
+    {
+        AtomicFileWriter writer;
+        ASSERT_TRUE(writer.open(target));
+        EXPECT_TRUE(writer.write("new", 3));
+        EXPECT_EQ(readBytesFile(target), "old");  // untouched until the commit
+    }
+    EXPECT_EQ(readBytesFile(target), "old");  // dropped without a commit
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.open(target));
+    EXPECT_TRUE(writer.write("new", 3));
+    EXPECT_TRUE(writer.commit());
+    EXPECT_EQ(readBytesFile(target), "new");
+    EXPECT_EQ(listFilesInFolder(temp.path()).size(), 1u);
+    EXPECT_FALSE(writer.open(temp.path()));  // a folder is no target
+    EXPECT_FALSE(writer.open(temp.file("missing/file")));
+}
+
 TEST(Files, AppDataFoldersFollowXdg) {
     TempFolder temp;
     const char* oldHome = std::getenv("XDG_DATA_HOME");
