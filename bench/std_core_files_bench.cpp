@@ -19,17 +19,21 @@ namespace fs = std::filesystem;
 namespace {
 
 // A scratch folder for the whole run, removed at exit.
-const std::string& scratch() {
-    static const std::string path = [] {
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
         std::string pattern = (fs::temp_directory_path() / "strenna-bench-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        std::atexit([] {
-            std::error_code error;
-            fs::remove_all(scratch(), error);
-        });
-        return std::string(made ? made : "/tmp");
-    }();
-    return path;
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code error;
+        if (!path.empty()) fs::remove_all(path, error);
+    }
+};
+
+const std::string& scratch() {
+    static const ScratchFolder folder;
+    return folder.path;
 }
 
 // About 200 MB of mixed files: a few large images, many small ones, nested folders.
