@@ -53,12 +53,14 @@ void push(std::vector<int>& list, i64 x, i64 y) {
     list.push_back(int(y));
 }
 
-// Cuts the segment to the square ±range (Liang-Barsky); false when nothing of it is left.
+// Cuts the segment to the square ±range (Liang-Barsky); false when nothing of it is left. A cut
+// end is put exactly on the side it crosses, with the other coordinate interpolated from that
+// side, since a point p0 + t × d loses everything to cancellation when d is huge.
 bool cutToRange(double& x0, double& y0, double& x1, double& y1, double range) {
     const double dx = x1 - x0;
     const double dy = y1 - y0;
-    double t0 = 0.0;
-    double t1 = 1.0;
+    double t0 = 0.0, t1 = 1.0;
+    int side0 = -1, side1 = -1;
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {x0 + range, range - x0, y0 + range, range - y0};
     for (int i = 0; i < 4; ++i) {
@@ -67,14 +69,28 @@ bool cutToRange(double& x0, double& y0, double& x1, double& y1, double range) {
             continue;
         }
         const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
+        if (p[i] < 0.0 && t > t0) {
+            t0 = t;
+            side0 = i;
+        } else if (p[i] > 0.0 && t < t1) {
+            t1 = t;
+            side1 = i;
+        }
     }
     if (t0 > t1) return false;
-    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
-    const double bx = x0 + t1 * dx, by = y0 + t1 * dy;
+    const auto onSide = [&](int side, double& x, double& y) {
+        const double bound = side % 2 == 0 ? -range : range;
+        if (side < 2) {
+            x = bound;
+            y = y0 + (bound - x0) * (dy / dx);
+        } else {
+            y = bound;
+            x = x0 + (bound - y0) * (dx / dy);
+        }
+    };
+    double ax = x0, ay = y0, bx = x1, by = y1;
+    if (side0 >= 0) onSide(side0, ax, ay);
+    if (side1 >= 0) onSide(side1, bx, by);
     x0 = ax;
     y0 = ay;
     x1 = bx;
