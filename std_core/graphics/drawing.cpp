@@ -809,6 +809,8 @@ void IntImage::drawSoftEllipse(int cx, int cy, const QMDoubleColor& color, float
                 k = 0.0f;
             else
                 k = std::max(0.0f, 1.0f - (std::sqrt(dSq) - inner) / ring);
+            // k = 0 leaves the pixel as it is in every mode.
+            if (k == 0.0f) continue;
             std::uint16_t p[4];
             getPixel16(i, j, p);
             if (mode == 1) {
