@@ -1,5 +1,7 @@
 #include "std_core/data/numbertext.h"
 
+#include "support/commalocale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -9,24 +11,6 @@
 
 namespace {
 
-// Switches LC_ALL to a comma-decimal locale for the test's duration, where the system has one.
-class CommaLocale {
-public:
-    CommaLocale() : previous_(std::setlocale(LC_ALL, nullptr)) {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
-            if (std::setlocale(LC_ALL, name)) {
-                active_ = true;
-                break;
-            }
-        }
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-    bool active() const { return active_; }
-
-private:
-    std::string previous_;
-    bool active_ = false;
-};
 
 std::string cFormat(double v) {
     char buffer[400];
