@@ -3,6 +3,7 @@
 #include "std_core/graphics/gifwriter.h"
 
 #include "std_core/data/checked.h"
+#include "std_core/platform/parallel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +17,11 @@ constexpr int kClearCode = 256;
 constexpr int kEndCode = 257;
 constexpr int kLastCode = 4095;
 constexpr std::size_t kLzwTableEntries = std::size_t(4096) * 256;
+// The median cut splits its first three levels (8 subtrees) in parallel when they are large.
+constexpr int kParallelSplitNodes = 8;
+constexpr std::size_t kParallelSplitPixels = 16384;
+// Rows of pixels mapped to palette indices per parallel task.
+constexpr std::uint32_t kRowsPerTask = 16;
 
 void appendU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(std::uint8_t(v & 0xFF));
@@ -86,33 +92,44 @@ private:
 
 // Median selection: values below the pivot go left, and equal values alternate between the two
 // sides so that runs of one colour still split near the middle.
-std::size_t gifPartition(std::uint32_t* pixels, std::size_t left, std::size_t right, int c,
-                         std::size_t pivot) {
-    const int v = component(pixels[pivot], c);
+//
+// This is the classic in-place pass that swaps each moving pixel with the first non-moving one,
+// computed without its chain of dependent loads: moving pixels are written straight to the
+// front, and the non-moving ones pass through a queue in scratch (each swap sends the queue's
+// front to its back), which gives exactly the same arrangement.
+std::size_t gifPartition(std::uint32_t* pixels, std::uint32_t* scratch, std::size_t left,
+                         std::size_t right, int c, std::size_t pivot) {
+    const std::uint32_t shift = 8 * std::uint32_t(c);
+    const std::uint32_t v = (pixels[pivot] >> shift) & 0xFF;
     std::swap(pixels[pivot], pixels[right - 1]);
     std::size_t store = left;
-    bool toggle = false;
+    std::size_t head = left;
+    std::size_t tail = left;
+    std::uint32_t toggle = 0;
     for (std::size_t i = left; i + 1 < right; ++i) {
-        const int value = component(pixels[i], c);
-        if (value < v) {
-            std::swap(pixels[i], pixels[store]);
-            ++store;
-        } else if (value == v) {
-            if (toggle) {
-                std::swap(pixels[i], pixels[store]);
-                ++store;
-            }
-            toggle = !toggle;
-        }
+        const std::uint32_t a = pixels[i];
+        const std::uint32_t value = (a >> shift) & 0xFF;
+        const std::uint32_t equal = value == v;
+        const std::uint32_t move = std::uint32_t(value < v) | (equal & toggle);
+        toggle ^= equal;
+        // Positions store .. i have all been read, so the front can be written in place.
+        pixels[store] = a;
+        store += move;
+        const std::uint32_t queued = head != tail;
+        scratch[tail] = move ? scratch[head] : a;
+        tail += (move ^ 1) | queued;
+        head += move & queued;
     }
+    std::copy(scratch + head, scratch + tail, pixels + store);
     std::swap(pixels[store], pixels[right - 1]);
     return store;
 }
 
-void gifPartitionByMedian(std::uint32_t* pixels, std::size_t left, std::size_t right, int c,
-                          std::size_t k) {
+void gifPartitionByMedian(std::uint32_t* pixels, std::uint32_t* scratch, std::size_t left,
+                          std::size_t right, int c, std::size_t k) {
     while (left + 1 < right) {
-        const std::size_t p = gifPartition(pixels, left, right, c, left + (right - left) / 2);
+        const std::size_t p =
+            gifPartition(pixels, scratch, left, right, c, left + (right - left) / 2);
         if (k < p) {
             right = p;
         } else if (k == p) {
@@ -123,8 +140,8 @@ void gifPartitionByMedian(std::uint32_t* pixels, std::size_t left, std::size_t r
     }
 }
 
-void gifSplitPalette(std::uint32_t* pixels, std::size_t n, int first, int last, int split,
-                     int splitDist, int node, GifPalette& palette) {
+void gifSplitPalette(std::uint32_t* pixels, std::uint32_t* scratch, std::size_t n, int first,
+                     int last, int split, int splitDist, int node, GifPalette& palette) {
     if (last <= first || n == 0) return;
     if (last == first + 1) {
         std::uint64_t sum[3] = {0, 0, 0};
@@ -159,36 +176,71 @@ void gifSplitPalette(std::uint32_t* pixels, std::size_t n, int first, int last, 
     // 64-bit so that very large frames cannot overflow the product.
     const std::size_t k =
         std::size_t(std::uint64_t(n) * std::uint64_t(split - first) / std::uint64_t(last - first));
-    gifPartitionByMedian(pixels, 0, n, c, k);
+    gifPartitionByMedian(pixels, scratch, 0, n, c, k);
     palette.treeSplitElt[node] = std::uint8_t(c);
     palette.treeSplit[node] = std::uint8_t(component(pixels[k], c));
-    gifSplitPalette(pixels, k, first, split, split - splitDist, splitDist / 2, 2 * node, palette);
-    gifSplitPalette(pixels + k, n - k, split, last, split + splitDist, splitDist / 2, 2 * node + 1,
-                    palette);
+    // The halves own disjoint pixels, entries and nodes, so the top levels run side by side
+    // with the same result as one after the other.
+    auto half = [&](int side) {
+        if (side == 0) {
+            gifSplitPalette(pixels, scratch, k, first, split, split - splitDist, splitDist / 2,
+                            2 * node, palette);
+        } else {
+            gifSplitPalette(pixels + k, scratch + k, n - k, split, last, split + splitDist,
+                            splitDist / 2, 2 * node + 1, palette);
+        }
+    };
+    if (node < kParallelSplitNodes && n >= kParallelSplitPixels) {
+        parallelFor(2, half);
+    } else {
+        half(0);
+        half(1);
+    }
 }
 
-void findClosest(const GifPalette& palette, int r, int g, int b, int node, int& bestIndex,
-                 int& bestDiff) {
-    if (node >= 256) {
-        const int e = node - 256;
-        if (e == 0) return;
-        const int diff =
-            std::abs(r - palette.r[e]) + std::abs(g - palette.g[e]) + std::abs(b - palette.b[e]);
-        if (diff < bestDiff) {
-            bestDiff = diff;
-            bestIndex = e;
+// The depth-first walk of the k-d tree, without recursion: a deferred far child is kept with
+// the bound it must beat, and the bound is tested against the best difference when it is
+// popped, exactly where the recursive walk would test it on its way back up.
+int closestEntry(const GifPalette& palette, int r, int g, int b) {
+    const int rgb[3] = {r, g, b};
+    struct Deferred {
+        int node;
+        int bound;
+    };
+    Deferred stack[16];
+    int depth = 0;
+    int bestIndex = 0;
+    int bestDiff = 1000000;
+    int node = 1;
+    for (;;) {
+        while (node < 256) {
+            const int s = palette.treeSplit[node];
+            const int value = rgb[palette.treeSplitElt[node]];
+            if (s > value) {
+                stack[depth++] = {2 * node + 1, s - value};
+                node = 2 * node;
+            } else {
+                stack[depth++] = {2 * node, value - s};
+                node = 2 * node + 1;
+            }
         }
-        return;
-    }
-    const int s = palette.treeSplit[node];
-    const int elt = palette.treeSplitElt[node];
-    const int value = elt == 0 ? r : elt == 1 ? g : b;
-    if (s > value) {
-        findClosest(palette, r, g, b, 2 * node, bestIndex, bestDiff);
-        if (bestDiff > s - value) findClosest(palette, r, g, b, 2 * node + 1, bestIndex, bestDiff);
-    } else {
-        findClosest(palette, r, g, b, 2 * node + 1, bestIndex, bestDiff);
-        if (bestDiff > value - s) findClosest(palette, r, g, b, 2 * node, bestIndex, bestDiff);
+        const int e = node - 256;
+        if (e != 0) {
+            const int diff = std::abs(r - palette.r[e]) + std::abs(g - palette.g[e]) +
+                             std::abs(b - palette.b[e]);
+            if (diff < bestDiff) {
+                bestDiff = diff;
+                bestIndex = e;
+            }
+        }
+        for (;;) {
+            if (depth == 0) return bestIndex;
+            const Deferred d = stack[--depth];
+            if (bestDiff > d.bound) {
+                node = d.node;
+                break;
+            }
+        }
     }
 }
 
@@ -327,7 +379,9 @@ void gifBuildMedianCutPalette(std::uint32_t* pixels, std::size_t count, GifPalet
     palette = GifPalette();
     palette.exact = 0;
     palette.bitDepth = 8;
-    gifSplitPalette(pixels, count, 1, 256, 128, 64, 1, palette);
+    // Zeroed so that the partition's look at an empty queue reads a defined value.
+    std::vector<std::uint32_t> scratch(count);
+    gifSplitPalette(pixels, scratch.data(), count, 1, 256, 128, 64, 1, palette);
     // Node 128 is the parent of entries 0 and 1; its split sends every search to entry 1 first.
     palette.treeSplitElt[128] = 0;
     palette.treeSplit[128] = 0;
@@ -335,10 +389,7 @@ void gifBuildMedianCutPalette(std::uint32_t* pixels, std::size_t count, GifPalet
 }
 
 int gifFindClosestColor(const GifPalette& palette, int r, int g, int b) {
-    int bestIndex = 0;
-    int bestDiff = 1000000;
-    findClosest(palette, r, g, b, 1, bestIndex, bestDiff);
-    return bestIndex;
+    return closestEntry(palette, r, g, b);
 }
 
 void gifAppendLzwImage(std::vector<std::uint8_t>& out, const std::uint8_t* indices,
@@ -386,18 +437,15 @@ bool GifWriter::writeFrame(const std::uint8_t* pixels, std::uint32_t frameWidth,
         GifPalette palette;
         scratchIndices.resize(count);
         std::uint8_t* indices = scratchIndices.data();
-        if (gifBuildExactPalette(pixels, count, palette)) {
-            ColorSet map;
-            map.clear();
+        std::uint8_t* old = oldImage.size() == count * 4 ? oldImage.data() : nullptr;
+        const bool exact = gifBuildExactPalette(pixels, count, palette);
+        ColorSet exactMap;
+        if (exact) {
             for (std::size_t i = 1; i < palette.exactColors.size(); ++i) {
                 const auto& c = palette.exactColors[i];
                 const std::uint32_t rgb = packRgb(c[0], c[1], c[2]);
-                map.insert(rgb);
-                map.setValue(rgb, int(i));
-            }
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint8_t* p = pixels + 4 * i;
-                indices[i] = p[3] == 0 ? 0 : std::uint8_t(map.find(packRgb(p[0], p[1], p[2])));
+                exactMap.insert(rgb);
+                exactMap.setValue(rgb, int(i));
             }
         } else {
             scratchPixels.resize(count);
@@ -406,36 +454,41 @@ bool GifWriter::writeFrame(const std::uint8_t* pixels, std::uint32_t frameWidth,
                 scratchPixels[i] = packRgb(p[0], p[1], p[2]) | std::uint32_t(p[3]) << 24;
             }
             gifBuildMedianCutPalette(scratchPixels.data(), count, palette);
-            // Neighbouring pixels often share a colour; a small cache of answers saves most
-            // tree walks without changing any of them.
-            constexpr std::uint32_t kCacheSlots = 4096;
-            std::vector<std::uint32_t> cacheKey(kCacheSlots, 0);
-            std::vector<std::uint8_t> cacheIndex(kCacheSlots, 0);
-            for (std::size_t i = 0; i < count; ++i) {
+        }
+        // Every pixel's index depends on its colour alone, so rows map independently. Nearby
+        // pixels often share a colour; a small cache of answers saves most lookups and tree
+        // walks without changing any of them.
+        const int tasks = int((height + kRowsPerTask - 1) / kRowsPerTask);
+        parallelFor(tasks, [&](int task) {
+            constexpr std::uint32_t kCacheSlots = 1024;
+            std::uint32_t cacheKey[kCacheSlots] = {};
+            std::uint8_t cacheIndex[kCacheSlots];
+            const std::size_t begin = std::size_t(task) * kRowsPerTask * width;
+            const std::size_t end = std::min(count, begin + std::size_t(kRowsPerTask) * width);
+            for (std::size_t i = begin; i < end; ++i) {
                 const std::uint8_t* p = pixels + 4 * i;
-                if (p[3] == 0) {
-                    indices[i] = 0;
-                    continue;
+                int index = 0;
+                if (p[3] != 0) {
+                    const std::uint32_t rgb = packRgb(p[0], p[1], p[2]);
+                    const std::uint32_t slot = (rgb * 2654435761u) >> 22;
+                    if (cacheKey[slot] != rgb + 1) {
+                        cacheKey[slot] = rgb + 1;
+                        cacheIndex[slot] =
+                            std::uint8_t(exact ? exactMap.find(rgb)
+                                               : gifFindClosestColor(palette, p[0], p[1], p[2]));
+                    }
+                    index = cacheIndex[slot];
                 }
-                const std::uint32_t rgb = packRgb(p[0], p[1], p[2]);
-                const std::uint32_t slot = (rgb * 2654435761u) >> 20;
-                if (cacheKey[slot] != rgb + 1) {
-                    cacheKey[slot] = rgb + 1;
-                    cacheIndex[slot] = std::uint8_t(gifFindClosestColor(palette, p[0], p[1], p[2]));
+                indices[i] = std::uint8_t(index);
+                if (old) {
+                    std::uint8_t* o = old + 4 * i;
+                    o[0] = palette.r[index];
+                    o[1] = palette.g[index];
+                    o[2] = palette.b[index];
+                    o[3] = std::uint8_t(index);
                 }
-                indices[i] = cacheIndex[slot];
             }
-        }
-        if (oldImage.size() == count * 4) {
-            for (std::size_t i = 0; i < count; ++i) {
-                const int index = indices[i];
-                std::uint8_t* o = oldImage.data() + 4 * i;
-                o[0] = palette.r[index];
-                o[1] = palette.g[index];
-                o[2] = palette.b[index];
-                o[3] = std::uint8_t(index);
-            }
-        }
+        });
         scratchBytes.clear();
         gifAppendLzwImage(scratchBytes, indices, width, height, delay, palette, scratchTable);
     } catch (const std::bad_alloc&) {
