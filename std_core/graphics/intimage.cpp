@@ -6,10 +6,12 @@
 #include "std_core/data/qmassert.h"
 #include "std_core/graphics/blendmode.h"
 #include "std_core/graphics/intimage_p.h"
+#include "std_core/graphics/matrix4d.h"
 #include "std_core/graphics/qmcolor.h"
 #include "std_core/platform/parallel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -420,6 +422,104 @@ void IntImage::resampleFrom(const IntImage& src) {
         for (int i = 0; i < width; ++i) {
             src.getPixel16(columns[std::size_t(i)], row, p);
             setPixel16(i, j, p);
+        }
+    });
+}
+
+namespace {
+
+// (x, y) through the matrix as a projective point, in double precision with W rounded to single
+// precision; false when the result is not finite.
+bool mapCorner(const Matrix4d& m, double x, double y, double& outX, double& outY) {
+    const double X = x * m.m[0] + y * m.m[4] + m.m[12];
+    const double Y = x * m.m[1] + y * m.m[5] + m.m[13];
+    const double reciprocal = 1.0 / double(float(x * m.m[3] + y * m.m[7] + m.m[15]));
+    outX = X * reciprocal;
+    outY = Y * reciprocal;
+    return std::isfinite(outX) && std::isfinite(outY);
+}
+
+} // namespace
+
+void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, float opacity) {
+    QM_ASSERT(&src != this);
+    if (!data || !src.data) return;
+    for (double e : matrix.m)
+        if (!std::isfinite(e)) return;
+    Matrix4d inverse = matrix;
+    if (!inverse.invert()) return;
+    for (double e : inverse.m)
+        if (!std::isfinite(e)) return;
+
+    const PixelRect b = src.getOpaqueBounds();
+    if (b.width <= 0 || b.height <= 0) return;
+    // The box covers the visible pixels with a margin on every side, so that the last visible
+    // row is drawn also when the source has transparent rows above its content.
+    const double x0 = std::max(b.x - 1, 0);
+    const double y0 = std::max(b.y - 1, 0);
+    const double x1 = x0 + b.width + 4;
+    const double y1 = y0 + b.height + 2;
+    const double corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    double lowX = 0, lowY = 0, highX = 0, highY = 0;
+    bool finite = true;
+    for (int k = 0; k < 4; ++k) {
+        double cx = 0.0, cy = 0.0;
+        if (!mapCorner(matrix, corners[k][0], corners[k][1], cx, cy)) finite = false;
+        if (k == 0 || cx < lowX) lowX = cx;
+        if (k == 0 || cx > highX) highX = cx;
+        if (k == 0 || cy < lowY) lowY = cy;
+        if (k == 0 || cy > highY) highY = cy;
+    }
+    // A corner beyond the horizon bounds nothing: every pixel is then mapped and checked.
+    const int minX = finite ? std::max(checked::truncToInt(lowX), 0) : 0;
+    const int minY = finite ? std::max(checked::truncToInt(lowY), 0) : 0;
+    const int maxX = finite ? std::min(checked::truncToInt(highX), width) : width;
+    const int maxY = finite ? std::min(checked::truncToInt(highY), height) : height;
+    if (maxX - minX < 1 || maxY - minY < 1) return;
+
+    const bool sourceAlpha = src.channels == 4;
+    // Without perspective W is the same for every pixel, and so is its reciprocal.
+    const double* inv = inverse.m;
+    const bool affine = inv[3] == 0.0 && inv[7] == 0.0;
+    const double reciprocal = 1.0 / double(float(inv[15]));
+    const float srcWidth = float(src.width);
+    const float srcHeight = float(src.height);
+    parallelFor(maxY - minY, [&](int r) {
+        const int j = minY + r;
+        std::uint16_t s[4], d[4];
+        for (int i = minX; i < maxX; ++i) {
+            Point2f p;
+            if (affine) {
+                p.x = float((i * inv[0] + j * inv[4] + inv[12]) * reciprocal);
+                p.y = float((i * inv[1] + j * inv[5] + inv[13]) * reciprocal);
+            } else {
+                p = inverse.transformPointProjective(i, j);
+            }
+            // Also false for NaN; truncation toward zero makes -1 < p < 0 column or row 0.
+            if (!(p.x > -1.0f && p.x < srcWidth && p.y > -1.0f && p.y < srcHeight)) continue;
+            src.getPixel16(int(p.x), int(p.y), s);
+            if (!sourceAlpha) {
+                setPixel16(i, j, s);
+                continue;
+            }
+            const std::uint16_t a =
+                checked::scaledToSample<std::uint16_t>(float(s[3]) * opacity, 65535.0);
+            if (a == 0) continue;
+            if (a == 65535) {
+                s[3] = 65535;
+                setPixel16(i, j, s);
+                continue;
+            }
+            getPixel16(i, j, d);
+            const float l = float(a) / 65535.0f;
+            const float m = float(d[3]) / 65535.0f;
+            const float keep = 1.0f - l;
+            const float o = m * keep + l;
+            for (int c = 0; c < 3; ++c)
+                d[c] = checked::scaledToSample<std::uint16_t>(
+                    (float(d[c]) * m * keep + float(s[c]) * l) / o, 65535.0);
+            d[3] = checked::scaledToSample<std::uint16_t>(o * 65535.0f, 65535.0);
+            setPixel16(i, j, d);
         }
     });
 }

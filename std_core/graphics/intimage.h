@@ -8,7 +8,7 @@
 
 struct QMDoubleColor;
 struct Point3f;
-class Matrix4d;
+struct Matrix4d;
 
 // A rectangle of pixels; the visible-pixel bounds of an image.
 struct PixelRect {

@@ -1,12 +1,16 @@
 #include "std_core/graphics/intimage.h"
 
+#include "std_core/graphics/intimage_p.h"
+
 #include "std_core/graphics/blendmode.h"
+#include "std_core/graphics/matrix4d.h"
 #include "std_core/graphics/qmcolor.h"
 #include "support/imagebuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -361,7 +365,7 @@ TEST(IntImageComposite, VectorRowsMatchSinglePixels) {
         p[3] = x % 3 == 0 ? 0 : 255; // runs of hidden and opaque pixels
         src.setPixel(x, 0, p.data());
         p = pixel8(src, x, 1);
-        p[3] = x < 16 ? 0 : p[3];
+        p[3] = x < 16 ? 0 : x < 32 ? 255 : p[3];
         src.setPixel(x, 1, p.data());
     }
     IntImage whole(dst);
@@ -374,6 +378,33 @@ TEST(IntImageComposite, VectorRowsMatchSinglePixels) {
             onto.composite(one, 0, 0, BLEND_NORMAL);
             ASSERT_EQ(pixel8(whole, x, y), pixel8(onto, 0, 0)) << x << "," << y;
         }
+    }
+}
+
+TEST(IntImageComposite, EveryVectorWidthMatchesTheScalarPixel) {
+    IntImage src(53, 1, RGBA, D8), dst(53, 1, RGBA, D8);
+    testimage::fillNoise(src, 5);
+    testimage::fillNoise(dst, 6);
+    for (int x = 0; x < 32; ++x) {
+        Rgba8 p = pixel8(src, x, 0);
+        p[3] = x < 16 ? 0 : 255; // a hidden run, an opaque run, then mixed alphas
+        src.setPixel(x, 0, p.data());
+    }
+    IntImage want(dst);
+    for (int x = 0; x < 53; ++x) {
+        IntImage one(1, 1, RGBA, D8);
+        one.setPixel(0, 0, pixel8(src, x, 0).data());
+        IntImage onto(1, 1, RGBA, D8);
+        onto.setPixel(0, 0, pixel8(dst, x, 0).data());
+        onto.composite(one, 0, 0, BLEND_NORMAL);
+        want.setPixel(x, 0, pixel8(onto, 0, 0).data());
+    }
+    const auto kernels = image_detail::normalRow8Kernels();
+    EXPECT_GE(kernels.size(), 1u);
+    for (std::size_t k = 0; k < kernels.size(); ++k) {
+        IntImage got(dst);
+        kernels[k](got.getData8(), src.getData8(), 53);
+        EXPECT_TRUE(samePixels(got, want)) << "kernel " << k;
     }
 }
 
@@ -474,4 +505,72 @@ TEST(IntImageResample, NearestNeighbourBlocksAndCentres) {
     IntImage wide(3, 1, RGBA, D8);
     wide.resampleFrom(fromAscii({"r"}, MONO, D16));
     EXPECT_EQ(pixel8(wide, 2, 0), (Rgba8{255, 255, 255, 255}));
+}
+
+namespace {
+
+Matrix4d translation(double x, double y) {
+    Matrix4d m;
+    m.makeTranslation(x, y, 0.0);
+    return m;
+}
+
+} // namespace
+
+TEST(IntImageDrawTransformed, TranslationShiftsExactly) {
+    // Content below a transparent row: its last row must be drawn too.
+    const IntImage sprite = fromAscii({"....", ".rg.", ".bw.", "...."});
+    IntImage dst = testimage::solid(7, 6, {0, 0, 0, 0});
+    dst.drawTransformed(sprite, translation(3, 2), 1.0f);
+    EXPECT_EQ(toAscii(dst),
+              (Rows{".......", ".......", ".......", "....rg.", "....bw.", "......."}));
+
+    // Partly outside: the visible part only.
+    IntImage corner = testimage::solid(3, 3, {0, 0, 0, 0});
+    corner.drawTransformed(sprite, translation(-2, -2), 1.0f);
+    EXPECT_EQ(toAscii(corner), (Rows{"w..", "...", "..."}));
+}
+
+TEST(IntImageDrawTransformed, ScaleOpacityAndFormats) {
+    Matrix4d scale;
+    scale.makeScale(2.0, 2.0, 1.0);
+    IntImage big = testimage::solid(4, 4, {0, 0, 0, 0});
+    big.drawTransformed(fromAscii({"rg", "bw"}), scale, 1.0f);
+    EXPECT_EQ(toAscii(big), (Rows{"rrgg", "rrgg", "bbww", "bbww"}));
+
+    // Half opacity onto transparent: a = 32767, the colour kept, alpha 32767 (8 bits: 127).
+    IntImage half = testimage::solid(1, 1, {0, 0, 0, 0});
+    half.drawTransformed(fromAscii({"r"}), translation(0, 0), 0.5f);
+    EXPECT_EQ(pixel8(half, 0, 0), (Rgba8{255, 0, 0, 127}));
+    // Opacity 0 draws nothing; a source without alpha ignores opacity.
+    IntImage kept = fromAscii({"g"});
+    kept.drawTransformed(fromAscii({"r"}), translation(0, 0), 0.0f);
+    EXPECT_EQ(toAscii(kept), (Rows{"g"}));
+    kept.drawTransformed(fromAscii({"b"}, RGB), translation(0, 0), 0.0f);
+    EXPECT_EQ(toAscii(kept), (Rows{"b"}));
+}
+
+TEST(IntImageDrawTransformed, DegenerateMatricesDrawNothing) {
+    const IntImage sprite = fromAscii({"rr", "rr"});
+    Matrix4d zero;
+    for (double& e : zero.m) e = 0.0;
+    Matrix4d flat; // every point onto one line: singular
+    flat.m[5] = 0.0;
+    Matrix4d nan = translation(std::nan(""), 0);
+    Matrix4d huge;
+    huge.m[0] = huge.m[5] = 1e300;
+    for (const Matrix4d* m : {&zero, &flat, &nan, &huge}) {
+        IntImage dst = testimage::solid(4, 4, {0, 0, 0, 0});
+        dst.drawTransformed(sprite, *m, 1.0f);
+        EXPECT_EQ(dst.getOpaqueBounds(), (PixelRect{0, 0, 0, 0}));
+    }
+    // Perspective: W through 0 across the source bounds nothing; a mild one still draws.
+    for (double w : {-0.5, 0.25}) {
+        Matrix4d perspective;
+        perspective.m[3] = w;
+        IntImage dst = testimage::solid(8, 8, {0, 0, 0, 0});
+        dst.drawTransformed(sprite, perspective, 1.0f);
+        EXPECT_EQ(pixel8(dst, 0, 0)[3], w > 0 ? 255 : 0) << w;
+        EXPECT_EQ(pixel8(dst, 1, 0)[3], w > 0 ? 255 : 0) << w;
+    }
 }
