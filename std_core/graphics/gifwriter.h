@@ -29,8 +29,10 @@ struct GifWriter {
     std::FILE* file = nullptr; // null: nothing is written and every frame is refused
     // The last frame as written: per pixel the palette colour R, G, B and the palette index.
     std::vector<std::uint8_t> oldImage;
+    // Every frame is palettised from its own pixels (frames are disposed to background, so
+    // nothing may lean on the previous one); this flag only tells whether a frame was written.
     bool firstFrame = true;
-    std::uint32_t width = 0;
+    std::uint32_t width = 0; // the size the file was opened with; other sizes are refused
     std::uint32_t height = 0;
 
     GifWriter() = default;
