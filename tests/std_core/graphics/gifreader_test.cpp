@@ -1,5 +1,5 @@
 // The GIF reader against hand-built files (tests/data/gif/make_fixtures.py spells out their
-// blocks and codes): composition rules, the rulings on damaged data, and a mutation loop.
+// blocks and codes): composition rules, how damaged data is handled, and a mutation loop.
 #include "std_core/graphics/gifreader.h"
 
 #include "std_core/graphics/intimage.h"
