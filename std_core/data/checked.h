@@ -75,4 +75,13 @@ inline double clamp(double x, double lo, double hi) {
     return x > hi ? hi : x;
 }
 
+// A length field read from a file: the value when it lies in minimum..maximum and is no more
+// than the bytes the file still holds after the field, else nothing.
+inline std::optional<std::uint64_t> lengthWithin(std::int64_t value, std::int64_t minimum,
+                                                 std::int64_t maximum, std::uint64_t remaining) {
+    if (value < minimum || value > maximum || value < 0) return std::nullopt;
+    if (std::uint64_t(value) > remaining) return std::nullopt;
+    return std::uint64_t(value);
+}
+
 }  // namespace checked

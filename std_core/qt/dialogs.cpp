@@ -1,0 +1,186 @@
+// Modal dialogs on Qt Widgets. Each function first offers its request to the installed answerer
+// (tests), then shows the real dialog. Dialogs live on the heap behind a QPointer because a
+// parent closed during exec() deletes its children, the dialog included.
+#include "std_core/qt/dialogs.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+DialogAnswerer& answerer() {
+    static DialogAnswerer installed;
+    return installed;
+}
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
+std::vector<std::string> splitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+} // namespace
+
+void setDialogAnswerer(DialogAnswerer replacement) {
+    answerer() = std::move(replacement);
+}
+
+int showMessageBox(QWidget* parent, QMString message, QMArray<QMString> labels) {
+    QStringList texts;
+    for (const QMString& label : labels) texts << QString::fromUtf8(label.c_str());
+    if (texts.isEmpty()) texts << QStringLiteral("OK");
+    const QString richText =
+        QStringLiteral("<p align='center'>") + QString::fromUtf8(message.c_str()) + "</p>";
+
+    if (answerer()) {
+        DialogRequest request;
+        request.kind = DIALOG_MESSAGE_BOX;
+        request.title = QStringLiteral("Strenna");
+        request.text = richText;
+        request.labels = texts;
+        return answerer()(request).index;
+    }
+
+    QPointer<QMessageBox> box = new QMessageBox(parent);
+    box->setStyleSheet(QStringLiteral("QWidget {font-weight: normal;background-color:#303030;}"
+                                      "QLabel {margin:20px;}"));
+    box->setWindowTitle(QStringLiteral("Strenna"));
+    box->setTextFormat(Qt::RichText);
+    box->setText(richText);
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& text : texts)
+        buttons.push_back(box->addButton(text, QMessageBox::AcceptRole));
+    // With several buttons there is no escape button: the user has to choose one.
+    if (buttons.size() == 1) box->setEscapeButton(buttons.front());
+    box->exec();
+    if (!box) return -1;
+    int index = -1;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box->clickedButton() == buttons[i]) index = int(i);
+    delete box;
+    return index;
+}
+
+int showMessageBoxStd(QWidget* parent, const std::string& message,
+                      std::vector<std::string> labels) {
+    QMArray<QMString> converted;
+    for (const std::string& label : labels) converted.append(QMString(label.c_str()));
+    return showMessageBox(parent, QMString(message.c_str()), converted);
+}
+
+std::string messageTextEscaped(const std::string& text) {
+    return fromUtf8(text).toHtmlEscaped().toUtf8().toStdString();
+}
+
+int execOkCancelDialog(const std::string& title, QWidget* content, QWidget* parent) {
+    if (answerer()) {
+        DialogRequest request;
+        request.kind = DIALOG_OK_CANCEL;
+        request.title = fromUtf8(title);
+        request.labels << QStringLiteral("Cancel") << QStringLiteral("OK");
+        request.content = content;
+        return answerer()(request).index != 0 ? 1 : 0;
+    }
+
+    QPointer<QDialog> dialog = new QDialog(parent);
+    dialog->setWindowTitle(fromUtf8(title));
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(20, 30, 20, 30);
+    if (content) layout->addWidget(content);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QWidget(dialog), 1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    auto* confirm = new QPushButton(QStringLiteral("OK"), dialog);
+    cancel->setAutoDefault(false);
+    confirm->setAutoDefault(false);
+    row->addWidget(cancel, 0, Qt::AlignRight);
+    row->addWidget(confirm, 0, Qt::AlignRight);
+    layout->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    QPointer<QWidget> guardedContent = content;
+    const int result = dialog->exec();
+    if (!dialog) return 0;
+    // The caller owns content: it must outlive the dialog.
+    if (guardedContent) guardedContent->setParent(nullptr);
+    delete dialog;
+    return result == QDialog::Accepted ? 1 : 0;
+}
+
+QString openFileFilter(const std::vector<std::string>& extensionLists) {
+    QString filter = QStringLiteral("File Types (");
+    for (const std::string& list : extensionLists)
+        for (const std::string& extension : splitWords(list))
+            filter += QStringLiteral(" *.") + fromUtf8(extension);
+    filter += ')';
+    return filter;
+}
+
+std::string openFileDialogStd(QWidget* parent, const std::string& caption,
+                              const std::string& folder,
+                              const std::vector<std::string>& extensionLists) {
+    const QString filter = openFileFilter(extensionLists);
+    if (answerer()) {
+        DialogRequest request;
+        request.kind = DIALOG_OPEN_FILE;
+        request.title = fromUtf8(caption);
+        request.text = filter;
+        request.folder = fromUtf8(folder);
+        return answerer()(request).path;
+    }
+    const QString path =
+        QFileDialog::getOpenFileName(parent, fromUtf8(caption), fromUtf8(folder), filter);
+    return path.toUtf8().toStdString();
+}
+
+QAction* execPopupMenu(QMenu* menu, const QPoint& globalPosition) {
+    if (!menu) return nullptr;
+    if (answerer()) {
+        DialogRequest request;
+        request.kind = DIALOG_MENU;
+        request.menu = menu;
+        const QList<QAction*> actions = menu->actions();
+        for (QAction* action : actions) request.labels << action->text();
+        const int index = answerer()(request).index;
+        return index >= 0 && index < actions.size() ? actions.at(index) : nullptr;
+    }
+    return menu->exec(globalPosition);
+}
+
+QString menuStyleSheet() {
+    return QStringLiteral("QWidget{background-color:#515151;}"
+                          "QMenu::item::selected {background-color: #4F9CCC;}"
+                          "QMenu::item::disabled {color: #222222; }");
+}
+
+void runOnGuiThread(std::function<void()> callback) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || !callback) return;
+    QMetaObject::invokeMethod(application, std::move(callback), Qt::QueuedConnection);
+}

@@ -1,0 +1,34 @@
+// Answering the editor's modal questions in tests: a scripted answerer for the dialog seam, and
+// a presser that clicks a button of the next real modal dialog from the event loop.
+#pragma once
+
+#include "std_core/qt/dialogs.h"
+
+#include <QString>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// Installed for its lifetime: each modal function takes the next scripted reply and its request
+// is recorded. A request with no reply left fails the test and gets index -1 and no path.
+class ScriptedDialogAnswerer {
+public:
+    ScriptedDialogAnswerer();
+    ~ScriptedDialogAnswerer();
+    ScriptedDialogAnswerer(const ScriptedDialogAnswerer&) = delete;
+    ScriptedDialogAnswerer& operator=(const ScriptedDialogAnswerer&) = delete;
+
+    void replyIndex(int index);
+    void replyPath(const std::string& path);
+    const std::vector<DialogRequest>& requests() const { return requests_; }
+
+private:
+    std::deque<DialogReply> replies_;
+    std::vector<DialogRequest> requests_;
+};
+
+// Clicks the button labelled label in the next modal widget to appear. Should none appear with
+// such a button within timeoutMs, the test fails and the modal dialog is closed so that the
+// test does not hang.
+void clickButtonWhenModal(const QString& label, int timeoutMs = 5000);
