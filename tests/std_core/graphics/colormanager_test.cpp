@@ -403,6 +403,24 @@ TEST_F(ColorManagerTest, RowConversionEqualsPixelConversion) {
             }
 }
 
+// The canvas, the preview and the exporter convert at once through their own managers, and the
+// rows of one conversion share its transforms: several threads through one manager must give
+// what one thread gives.
+TEST_F(ColorManagerTest, ConcurrentConversionsShareTheTransforms) {
+    ColorManager manager;
+    manager.setScheme(COLOR_SCHEME_SRGB);
+    const IntImage source = noiseImage(300, 2048, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8, 8);
+    IntImage expected = source;
+    ColorManager::convertToMonitor(expected, manager);
+    std::vector<IntImage> images(4, source);
+    std::vector<std::thread> threads;
+    for (IntImage& image : images)
+        threads.emplace_back(
+            [&image, &manager] { ColorManager::convertToMonitor(image, manager); });
+    for (std::thread& t : threads) t.join();
+    for (const IntImage& image : images) EXPECT_TRUE(testimage::samePixels(image, expected));
+}
+
 TEST_F(ColorManagerTest, ConfigureReplacesOrDropsTransforms) {
     ColorManager manager;
     IntImage image = noiseImage(8, 4, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8, 9);
