@@ -10,7 +10,6 @@
 #include <QImage>
 #include <lcms2.h>
 
-#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>

@@ -22,7 +22,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -33,7 +32,7 @@ extern char** environ;
 
 namespace {
 
-// ---- The profiles as published: primaries, white point and transfer curve.
+// The profiles as published: primaries, white point and transfer curve.
 
 struct PublishedSpace {
     int scheme;
@@ -142,7 +141,7 @@ TEST(ColorProfilesTool, DISABLED_WriteEmbeddedProfiles) {
     ASSERT_TRUE(out.good());
 }
 
-// ---- Checks of an opened profile against the published values.
+// Checks of an opened profile against the published values.
 
 struct Xy {
     double x, y;
@@ -504,7 +503,7 @@ TEST_F(ColorManagerTest, MonoImagesAreLeftAlone) {
     }
 }
 
-// ---- QImage bridges.
+// The QImage bridges.
 
 TEST(ColorManagerQImage, FromEveryQImageFormat) {
     const QRgb colour = qRgba(200, 100, 50, 128);
@@ -619,7 +618,7 @@ TEST(ColorManagerQImage, RoundTripKeepsEveryByte) {
     EXPECT_TRUE(testimage::samePixels(back, image));
 }
 
-// ---- The X11 layer against a private Xvfb.
+// The X11 layer against a private Xvfb.
 
 class PrivateXServer {
 public:
@@ -674,20 +673,21 @@ public:
         xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         xcb_intern_atom_reply_t* atom =
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "_ICC_PROFILE"), nullptr);
+        ASSERT_NE(atom, nullptr);
         if (bytes.empty())
             xcb_delete_property(c, root, atom->atom);
         else
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, type, 8,
                                 std::uint32_t(bytes.size()), bytes.data());
         std::free(atom);
-        xcb_aux_sync_like(c);
+        waitForServer(c);
         xcb_disconnect(c);
     }
 
     std::string name;
 
 private:
-    static void xcb_aux_sync_like(xcb_connection_t* c) {
+    static void waitForServer(xcb_connection_t* c) {
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
 
@@ -697,7 +697,10 @@ private:
 class DisplayVariable {
 public:
     explicit DisplayVariable(const std::string& value) {
-        if (const char* old = std::getenv("DISPLAY")) saved = old, hadValue = true;
+        if (const char* old = std::getenv("DISPLAY")) {
+            saved = old;
+            hadValue = true;
+        }
         setenv("DISPLAY", value.c_str(), 1);
     }
     ~DisplayVariable() {
