@@ -139,14 +139,16 @@ void ImageEffectText::apply(IntImage& image, const EffectRenderContext& ctx) {
     else if (alignment % 3 == 1)
         y = top + (bottom - top) * 0.5f;
     const int horizontal = alignment / 3;
+    std::vector<Point2f> pens(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         float x = ox;
         if (horizontal == 1)
             x += (boxWidth - lineWidths[std::size_t(i)]) * 0.5f;
         else if (horizontal == 2)
             x += boxWidth - lineWidths[std::size_t(i)];
-        engine->drawText8(image.getData8(), width, height, image.getChannels(),
-                          lines[std::size_t(i)], x, y, antiAliasing);
+        pens[std::size_t(i)] = Point2f{x, y};
         y += step;
     }
+    engine->drawLines8(image.getData8(), width, height, image.getChannels(), lines, pens,
+                       antiAliasing);
 }

@@ -61,6 +61,25 @@ struct RunWidth {
     float width() const { return advance - tail; }
 };
 
+// Whether any pixel's alpha (sample 3) differs from the maximum. M has every bit set, so the
+// AND of a block of alphas is M only when each of them is; blocks keep the early stop cheap.
+template <typename Sample>
+bool anyAlphaBelow(const Sample* samples, std::size_t pixels, int channels) {
+    constexpr Sample M = Sample(blend::kMax<Sample>);
+    constexpr std::size_t kBlock = 1024;
+    for (std::size_t from = 0; from < pixels; from += kBlock) {
+        const std::size_t to = std::min(pixels, from + kBlock);
+        Sample all = M;
+        if (channels == 4) {
+            for (std::size_t p = from; p < to; ++p) all &= samples[p * 4 + 3];
+        } else {
+            for (std::size_t p = from; p < to; ++p) all &= samples[p * std::size_t(channels) + 3];
+        }
+        if (all != M) return true;
+    }
+    return false;
+}
+
 bool isNewline(char32_t c) {
     return c == 13 || c == 10;
 }
@@ -223,7 +242,8 @@ std::vector<std::string> QMTypeEngine::wrapText(const std::string& text, float m
 
 template <typename Sample>
 void QMTypeEngine::drawText(Sample* samples, int width, int height, int channels,
-                            const std::string& line, float x, float y, bool antialias) {
+                            const std::string& line, float x, float y, bool antialias,
+                            bool& knownOpaque) {
     if (!samples || width <= 0 || height <= 0 || channels <= 0) return;
     if (!applyCharSize()) return;
     constexpr double M = blend::kMax<Sample>;
@@ -239,20 +259,44 @@ void QMTypeEngine::drawText(Sample* samples, int width, int height, int channels
     matrix.yx = checked::truncToInt(std::sin(a) * 65536.0);
     matrix.yy = checked::truncToInt(std::cos(a) * 65536.0);
 
+    // An unrotated line whose baseline lies so far above or below the image that no glyph of
+    // the face can reach it draws nothing; it is skipped before any glyph is loaded. The face's
+    // box is widened by an em on each side for what hinting may move.
+    if (matrix.xx == 65536 && matrix.yy == 65536 && matrix.xy == 0 && matrix.yx == 0 &&
+        FT_IS_SCALABLE(face)) {
+        const FT_Size_Metrics& metrics = face->size->metrics;
+        const double em = double(metrics.y_ppem) + 2.0;
+        const double above = double(FT_MulFix(face->bbox.yMax, metrics.y_scale)) / 64.0 + em;
+        const double below = double(-FT_MulFix(face->bbox.yMin, metrics.y_scale)) / 64.0 + em;
+        const double baseline = double(height) - double(pen.y) / 64.0;
+        if (baseline + below < 0.0 || baseline - above > double(height)) return;
+    }
+
     // Whether any alpha differs from M, found when the first glyph reaches the image (nothing
     // has been drawn before then), so lines that miss the image cost no scan.
-    int transparent = -1;
+    int transparent = knownOpaque ? 0 : -1;
     auto isTransparent = [&] {
-        if (transparent < 0) {
-            transparent = 0;
-            if (channels > 3)
-                for (std::size_t p = 0; p < pixels && !transparent; ++p)
-                    transparent = samples[p * std::size_t(channels) + 3] != Sample(M);
-        }
+        if (transparent < 0) transparent = channels > 3 && anyAlphaBelow(samples, pixels, channels);
         return transparent == 1;
     };
     const int colorSamples = std::min(channels, 3);
+    // Every coverage value's weight E and the terms of the mix that depend only on it, each
+    // computed exactly as the per-pixel formulas would.
+    struct Weight {
+        double e;
+        double keep;     // 1 − E
+        double paint[3]; // component × E × M
+    };
+    Weight weights[256];
     const double components[3] = {color.r, color.g, color.b};
+    for (int coverage = 0; coverage < 256; ++coverage) {
+        float v = float(coverage) / 255.0f;
+        if (!antialias) v = v > 0.5f ? 1.0f : 0.0f;
+        Weight& w = weights[coverage];
+        w.e = double(v) * color.a;
+        w.keep = 1.0 - w.e;
+        for (int k = 0; k < 3; ++k) w.paint[k] = components[k] * w.e * M;
+    }
 
     // Glyphs whose outline lies wholly outside the image are not rendered; a pixel of margin
     // covers the rounding of the outline's box to whole pixels.
@@ -297,31 +341,43 @@ void QMTypeEngine::drawText(Sample* samples, int width, int height, int channels
                 for (int col = columnFrom; col < columnTo; ++col, target += channels) {
                     const int coverage =
                         gray ? source[col] : ((source[col >> 3] >> (7 - (col & 7))) & 1) * 255;
-                    float v = float(coverage) / 255.0f;
-                    if (!antialias) v = v > 0.5f ? 1.0f : 0.0f;
-                    const double e = double(v) * color.a;
-                    if (e == 0.0) continue;
+                    if (coverage == 0) continue;
+                    const Weight& w = weights[coverage];
+                    if (w.e == 0.0) continue;
                     if (blended) {
-                        blend::normal<Sample>(target, QMDoubleColor(color.r, color.g, color.b, e));
+                        blend::normal<Sample>(target,
+                                              QMDoubleColor(color.r, color.g, color.b, w.e));
                         continue;
                     }
                     for (int k = 0; k < colorSamples; ++k)
-                        target[k] =
-                            blend::store<Sample>(components[k] * e * M + target[k] * (1.0 - e));
+                        target[k] = blend::store<Sample>(w.paint[k] + target[k] * w.keep);
                 }
             }
         }
         pen.x += slot->advance.x;
         pen.y += slot->advance.y;
     }
+    knownOpaque = transparent == 0;
 }
 
 void QMTypeEngine::drawText8(std::uint8_t* samples, int width, int height, int channels,
                              const std::string& line, float x, float y, bool antialias) {
-    drawText(samples, width, height, channels, line, x, y, antialias);
+    bool knownOpaque = false;
+    drawText(samples, width, height, channels, line, x, y, antialias, knownOpaque);
 }
 
 void QMTypeEngine::drawText16(std::uint16_t* samples, int width, int height, int channels,
                               const std::string& line, float x, float y, bool antialias) {
-    drawText(samples, width, height, channels, line, x, y, antialias);
+    bool knownOpaque = false;
+    drawText(samples, width, height, channels, line, x, y, antialias, knownOpaque);
+}
+
+void QMTypeEngine::drawLines8(std::uint8_t* samples, int width, int height, int channels,
+                              const std::vector<std::string>& lines,
+                              const std::vector<Point2f>& pens, bool antialias) {
+    bool knownOpaque = false;
+    const std::size_t count = std::min(lines.size(), pens.size());
+    for (std::size_t i = 0; i < count; ++i)
+        drawText(samples, width, height, channels, lines[i], pens[i].x, pens[i].y, antialias,
+                 knownOpaque);
 }

@@ -2,6 +2,7 @@
 // measures text, breaks it into lines that fit a width and draws one line into image samples.
 #pragma once
 
+#include "std_core/graphics/point.h"
 #include "std_core/graphics/qmcolor.h"
 
 #include <cstdint>
@@ -63,10 +64,17 @@ public:
     void drawText16(std::uint16_t* samples, int width, int height, int channels,
                     const std::string& line, float x, float y, bool antialias);
 
+    // Lines into one buffer in order, each with its own pen: the same pixels as a drawText8 per
+    // line, but the image is scanned for transparency only until it is known to be opaque
+    // (mixing into an opaque image leaves its alpha as it is).
+    void drawLines8(std::uint8_t* samples, int width, int height, int channels,
+                    const std::vector<std::string>& lines, const std::vector<Point2f>& pens,
+                    bool antialias);
+
 private:
     template <typename Sample>
     void drawText(Sample* samples, int width, int height, int channels, const std::string& line,
-                  float x, float y, bool antialias);
+                  float x, float y, bool antialias, bool& knownOpaque);
     void closeFace();
 
     bool libraryReady = false;

@@ -478,3 +478,39 @@ TEST(QMTypeEngine, InvalidUtf8IsDrawnAsReplacement) {
     drawOn(engine, image, broken, 2, 30, false);
     EXPECT_FALSE(inkBox(image).empty());
 }
+
+TEST(QMTypeEngine, DrawLinesMatchesOneDrawPerLine) {
+    QMTypeEngine engine;
+    engine.setFont(kSans, "DejaVu Sans", "Book");
+    engine.setSize(30.0f);
+    IntImage mask = testimage::solid(80, 60, {0, 0, 0, 255});
+    drawOn(engine, mask, "H", 4, 40, true);
+    int fullX = -1, fullY = -1; // a pixel the H covers wholly
+    for (int y = 0; y < 60 && fullX < 0; ++y)
+        for (int x = 0; x < 80 && fullX < 0; ++x)
+            if (mask.getData8()[mask.sampleIndex(x, y)] == 255) fullX = x, fullY = y;
+    ASSERT_GE(fullX, 0);
+    const std::vector<std::string> lines = {"H", "Hx", "yo"};
+    const std::vector<Point2f> pens = {{4, 40}, {2, 44}, {30, 50}};
+    // Opaque; transparent throughout; and a hole that the first line covers, after which the
+    // image is opaque and later lines mix instead of blending.
+    IntImage opaque = testimage::solid(80, 60, {50, 60, 70, 255});
+    IntImage clear = testimage::solid(80, 60, {0, 0, 0, 0});
+    IntImage holed = opaque;
+    const std::uint8_t hole[4] = {0, 0, 0, 0};
+    holed.setPixel(fullX, fullY, hole);
+    for (double alpha : {0.6, 1.0}) {
+        engine.setColor({0.9, 0.3, 0.6, alpha});
+        for (bool antialias : {false, true}) {
+            for (const IntImage* start : {&opaque, &clear, &holed}) {
+                IntImage together = *start, separately = *start;
+                engine.drawLines8(together.getData8(), 80, 60, 4, lines, pens, antialias);
+                for (std::size_t i = 0; i < lines.size(); ++i)
+                    drawOn(engine, separately, lines[i], pens[i].x, pens[i].y, antialias);
+                EXPECT_TRUE(std::equal(together.getData8(),
+                                       together.getData8() + together.getByteCount(),
+                                       separately.getData8()));
+            }
+        }
+    }
+}
