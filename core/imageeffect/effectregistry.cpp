@@ -3,6 +3,7 @@
 #include "core/imageeffect/effectregistry.h"
 
 #include "core/imageeffect/imageeffect.h"
+#include "core/imageeffect/imageeffecttext.h"
 
 #include <memory>
 #include <vector>
@@ -17,7 +18,9 @@ struct EffectClass {
 
 // Registry order. Each effect class adds its row when it is built.
 const std::vector<EffectClass>& effectClasses() {
-    static const std::vector<EffectClass> classes = {};
+    static const std::vector<EffectClass> classes = {
+        {EFFECT_TEXT, true, [] { return static_cast<ImageEffect*>(new ImageEffectText(false)); }},
+    };
     return classes;
 }
 

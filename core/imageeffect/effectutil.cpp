@@ -1,6 +1,8 @@
 // Sanitising of effect parameters read from files.
 #include "core/imageeffect/effectutil.h"
 
+#include <memory>
+
 namespace effectutil {
 
 namespace {
@@ -10,28 +12,69 @@ double clamp01(double v) {
     return v > 1.0 ? 1.0 : v;
 }
 
+QMParameter declaredDefault(const ImageEffect& effect, int index) {
+    std::unique_ptr<ImageEffect> fresh(effect.createNew());
+    return fresh->getInterpolatedParameter(index, 0);
+}
+
+// Bounds from a file may be inverted or not finite; such bounds are not applied.
+template <typename Limits, typename T> T clampToLimits(const Limits& limits, T value) {
+    if (limits.hasMin && limits.hasMax && limits.min > limits.max) return value;
+    if (limits.hasMin && value < limits.min) value = limits.min;
+    if (limits.hasMax && value > limits.max) value = limits.max;
+    return value;
+}
+
+DoubleWithLimits finiteLimits(DoubleWithLimits limits) {
+    limits.hasMin = limits.hasMin && std::isfinite(limits.min);
+    limits.hasMax = limits.hasMax && std::isfinite(limits.max);
+    return limits;
+}
+
 float clamp255(float v) {
     if (!(v > 0.0f)) return 0.0f;
     return v > 255.0f ? 255.0f : v;
 }
 
-}  // namespace
+} // namespace
+
+QMDoubleColor clampedUnitColor(const QMDoubleColor& color) {
+    return QMDoubleColor{clamp01(color.r), clamp01(color.g), clamp01(color.b), clamp01(color.a)};
+}
 
 double sanitizedDouble(const QMParameter& p, double fallback) {
-    double v = p.getDouble();
-    if (!std::isfinite(v)) v = fallback;
-    const DoubleWithLimits& range = p.getDoubleRange();
-    if (range.hasMin && v < range.min) v = range.min;
-    if (range.hasMax && v > range.max) v = range.max;
-    return v;
+    const double v = p.getDouble();
+    return clampToLimits(finiteLimits(p.getDoubleRange()), std::isfinite(v) ? v : fallback);
 }
 
 int sanitizedInt(const QMParameter& p) {
-    int v = p.getInt();
-    const IntWithLimits& range = p.getIntRange();
-    if (range.hasMin && v < range.min) v = range.min;
-    if (range.hasMax && v > range.max) v = range.max;
-    return v;
+    return clampToLimits(p.getIntRange(), p.getInt());
+}
+
+double sanitizedDouble(const ImageEffect& effect, int index, int frame) {
+    const QMParameter p = effect.getInterpolatedParameter(index, frame);
+    double v = p.getDouble();
+    if (!std::isfinite(v)) v = declaredDefault(effect, index).getDouble();
+    return clampToLimits(finiteLimits(p.getDoubleRange()), v);
+}
+
+int sanitizedInt(const ImageEffect& effect, int index, int frame) {
+    return sanitizedInt(effect.getInterpolatedParameter(index, frame));
+}
+
+Point2f sanitizedPoint(const ImageEffect& effect, int index, int frame) {
+    const QMParameter p = effect.getInterpolatedParameter(index, frame);
+    const Point2f& point = p.getPoint2D();
+    if (std::isfinite(point.x) && std::isfinite(point.y)) return point;
+    return declaredDefault(effect, index).getPoint2D();
+}
+
+QMDoubleColor sanitizedColor(const ImageEffect& effect, int index, int frame) {
+    return clampedUnitColor(effect.getInterpolatedParameter(index, frame).getColor());
+}
+
+std::optional<int> sanitizedChoice(const ImageEffect& effect, int index, int frame) {
+    return sanitizedChoice(effect.getInterpolatedParameter(index, frame));
 }
 
 std::optional<int> sanitizedChoice(const QMParameter& p) {
@@ -48,7 +91,7 @@ Point2f sanitizedPoint(const QMParameter& p, Point2f fallback) {
 }
 
 QMDoubleColor sanitizedColor(const QMDoubleColor& c) {
-    return QMDoubleColor{clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)};
+    return clampedUnitColor(c);
 }
 
 QMRGBColor sanitizedColor255(const QMRGBColor& c) {
@@ -86,4 +129,4 @@ std::vector<QMDoubleColor> colorsAt(const ImageEffect& effect, const std::string
     return colors;
 }
 
-}  // namespace effectutil
+} // namespace effectutil

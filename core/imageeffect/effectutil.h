@@ -28,6 +28,21 @@ Point2f pointAt(const ImageEffect& effect, const std::string& key, int frame, Po
 // The colours with every component clamped to 0..1 (NaN gives 0).
 std::vector<QMDoubleColor> colorsAt(const ImageEffect& effect, const std::string& key, int frame);
 
+// By declared index: a non-finite double or point takes the parameter's default (its value in a
+// new instance of the effect's class, built only when a stored value is unusable).
+double sanitizedDouble(const ImageEffect& effect, int index, int frame);
+int sanitizedInt(const ImageEffect& effect, int index, int frame);
+Point2f sanitizedPoint(const ImageEffect& effect, int index, int frame);
+QMDoubleColor sanitizedColor(const ImageEffect& effect, int index, int frame);
+std::optional<int> sanitizedChoice(const ImageEffect& effect, int index, int frame);
+
+// A real that is not finite takes the fallback.
+inline double finiteOr(double value, double fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+// Each component clamped to 0..1; NaN gives 0.
+QMDoubleColor clampedUnitColor(const QMDoubleColor& color);
+
 // The same rules applied to a parameter already read.
 double sanitizedDouble(const QMParameter& p, double fallback);
 int sanitizedInt(const QMParameter& p);
@@ -64,6 +79,8 @@ inline int saturateInt(double v) {
 }
 
 // v clamped into lo..hi (lo <= hi).
-inline int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int clampInt(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
-}  // namespace effectutil
+} // namespace effectutil

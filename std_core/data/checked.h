@@ -94,6 +94,14 @@ inline std::optional<std::size_t> pixelCount(std::int64_t width, std::int64_t he
     return std::size_t(pixels);
 }
 
+// A font file's own face count, which a damaged or hostile file can set to anything: every
+// face is opened in turn, so the count is held to what real collections hold.
+inline constexpr long kMaxFontFacesPerFile = 1024;
+inline int fontFaceCount(long declared) {
+    if (declared <= 0) return 0;
+    return static_cast<int>(declared < kMaxFontFacesPerFile ? declared : kMaxFontFacesPerFile);
+}
+
 // x clamped into lo..hi (hi ≥ lo); NaN gives lo.
 inline double clamp(double x, double lo, double hi) {
     if (!(x >= lo)) return lo;
