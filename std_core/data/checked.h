@@ -61,6 +61,14 @@ inline Sample unitToSampleF(float v, float maxValue) {
     return static_cast<Sample>(s);
 }
 
+// An already scaled real to a sample: trunc(s) saturated to 0..maxValue; NaN gives 0. Blend
+// results are computed at the sample scale, so this is the store of every blend kernel.
+template <typename Sample>
+inline Sample scaledToSample(double s, double maxValue) {
+    const double low = s > 0.0 ? s : 0.0;
+    return static_cast<Sample>(low < maxValue ? low : maxValue);
+}
+
 // x clamped into lo..hi (hi ≥ lo); NaN gives lo.
 inline double clamp(double x, double lo, double hi) {
     if (!(x >= lo)) return lo;
