@@ -6,6 +6,7 @@
 #include "std_core/data/checked.h"
 #include "std_core/graphics/qmcolor.h"
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -40,6 +41,21 @@ template <typename Sample> inline constexpr double kMax = 0.0;
 template <> inline constexpr double kMax<std::uint8_t> = 255.0;
 template <> inline constexpr double kMax<std::uint16_t> = 65535.0;
 
+// sample / M. At 8 bits the 256 quotients come from a table, which holds exactly the values
+// the division gives and spares the per-channel divisions of the inner loops.
+inline constexpr auto kUnit8 = [] {
+    std::array<double, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = i / 255.0;
+    return table;
+}();
+
+template <typename Sample> inline double unit(Sample s) {
+    if constexpr (std::is_same_v<Sample, std::uint8_t>)
+        return kUnit8[s];
+    else
+        return s / kMax<Sample>;
+}
+
 // trunc(s) into a sample, saturated so that colours outside 0..1 cannot wrap or overflow.
 template <typename Sample> inline Sample store(double s) {
     return checked::scaledToSample<Sample>(s, kMax<Sample>);
@@ -51,13 +67,13 @@ template <typename Sample, typename Co>
 inline void separable(Sample* pixel, const QMDoubleColor& color, Co co) {
     constexpr double M = kMax<Sample>;
     const double sa = color.a;
-    const double da = pixel[3] / M;
+    const double da = unit(pixel[3]);
     const double ao = sa + da - sa * da;
     if (ao == 0.0) return;
     const double inverse = 1.0 / ao;
     const double source[3] = {color.r, color.g, color.b};
     for (int i = 0; i < 3; ++i) {
-        const double dc = (pixel[i] / M) * da;
+        const double dc = unit(pixel[i]) * da;
         const double sc = source[i] * sa;
         pixel[i] = store<Sample>(co(sc, dc, sa, da) * M * inverse);
     }
@@ -121,7 +137,7 @@ template <typename Sample> inline void normal(Sample* pixel, const QMDoubleColor
         pixel[3] = store<Sample>(sa * M);
         return;
     }
-    const double da = pixel[3] / M;
+    const double da = unit(pixel[3]);
     const double ao = sa + da - sa * da;
     if (ao == 0.0) return;
     const double inverse = 1.0 / ao;
@@ -137,13 +153,13 @@ template <typename Sample> inline void add(Sample* pixel, const QMDoubleColor& c
     constexpr double M = kMax<Sample>;
     const double sa = color.a;
     if (sa == 0.0) return;
-    const double da = pixel[3] / M;
+    const double da = unit(pixel[3]);
     const float e = float(checked::clamp(float(sa + da), 0.0, 1.0));
     if (e == 0.0f) return;
     const double inverse = 1.0 / double(e);
     const double source[3] = {color.r, color.g, color.b};
     for (int i = 0; i < 3; ++i) {
-        const double dc = (pixel[i] / M) * da;
+        const double dc = unit(pixel[i]) * da;
         const double sc = source[i] * sa;
         const float v = float(checked::clamp(float(sc + dc), 0.0, 1.0));
         pixel[i] = store<Sample>(double(v) * M * inverse);
@@ -166,14 +182,13 @@ template <typename Sample> inline void hue(Sample* pixel, const QMDoubleColor& c
 
 // Multiply and screen results mixed per sample, alpha included, by the backdrop sample.
 template <typename Sample> inline void softLight(Sample* pixel, const QMDoubleColor& color) {
-    constexpr double M = kMax<Sample>;
     if (color.a == 0.0) return;
     Sample p[4] = {pixel[0], pixel[1], pixel[2], pixel[3]};
     Sample q[4] = {pixel[0], pixel[1], pixel[2], pixel[3]};
     multiply(p, color);
     screen(q, color);
     for (int i = 0; i < 4; ++i) {
-        const double k = pixel[i] / M;
+        const double k = unit(pixel[i]);
         pixel[i] = store<Sample>((1.0 - k) * p[i] + q[i] * k);
     }
 }
@@ -206,7 +221,7 @@ template <typename Sample> inline void behind(Sample* pixel, const QMDoubleColor
         pixel[3] = store<Sample>(sa * M);
         return;
     }
-    const double da = a / M;
+    const double da = unit(a);
     const double ao = sa + da - sa * da;
     if (ao == 0.0) return;
     const double inverse = 1.0 / ao;

@@ -47,7 +47,8 @@ void rgbToHsv(const QMRGBColor& color, float& hue, float& saturation, float& val
 std::array<float, 3> hsvToRgb(float hue, float saturation, float value);
 // Writes r, g, b; the alpha of out is left as it is.
 void hsvToRgb(QMRGBColor& out, float hue, float saturation, float value);
-// The pure red (255, 0, 0) comes out as hue 360 (sextant 6); readers map sextant 6 like 0.
+// A red with G = B (pure red among them) comes out as hue 360, sextant 6; readers map sextant
+// 6 like 0.
 void rgb8ToHsl(const std::uint8_t pixel[3], float& hue, float& saturation, float& lightness);
 
 namespace colour_detail {
