@@ -96,23 +96,46 @@ int floorClamped(double v, int limit) {
     return int(std::floor(std::clamp(v, -1.0, double(limit) + 1.0)));
 }
 
-void addCover(std::vector<int>& row, int index, double fraction) {
-    row[std::size_t(index)] += int(fraction * kSampleWeight);
-}
+// Per-row accumulation: partly covered end pixels add to cover directly, runs of fully covered
+// pixels go through a difference array so that a span costs the same whatever its length.
+struct RowAccumulator {
+    std::vector<int> cover;
+    std::vector<int> runs; // one longer than cover
 
-// One sub-scanline's span [a, b) in image x, added to the row buffer of the window x0 .. x1.
-void addSpan(std::vector<int>& row, int x0, int x1, double a, double b) {
+    void reset(int width) {
+        cover.assign(std::size_t(width), 0);
+        runs.assign(std::size_t(width) + 1, 0);
+    }
+    void addFraction(int index, double fraction) {
+        cover[std::size_t(index)] += int(fraction * kSampleWeight);
+    }
+    void addRun(int from, int to) { // pixels from .. to - 1
+        if (from >= to) return;
+        runs[std::size_t(from)] += kSampleWeight;
+        runs[std::size_t(to)] -= kSampleWeight;
+    }
+    void store(std::uint8_t* out) const {
+        int run = 0;
+        for (std::size_t i = 0; i < cover.size(); ++i) {
+            run += runs[i];
+            out[i] = std::uint8_t(std::min(cover[i] + run, 255));
+        }
+    }
+};
+
+// One sub-scanline's span [a, b) in image x, added to the row of the window x0 .. x1.
+void addSpan(RowAccumulator& row, int x0, int x1, double a, double b) {
     a = std::max(a, double(x0));
     b = std::min(b, double(x1) + 1.0);
     if (!(a < b)) return;
     const int i = int(std::floor(a)), j = int(std::floor(b));
     if (i == j) {
-        addCover(row, i - x0, b - a);
+        row.addFraction(i - x0, b - a);
         return;
     }
-    addCover(row, i - x0, double(i + 1) - a);
-    for (int p = i + 1; p < j; ++p) row[std::size_t(p - x0)] += kSampleWeight;
-    if (j <= x1) addCover(row, j - x0, b - double(j));
+    row.addFraction(i - x0, double(i + 1) - a);
+    row.addRun(i + 1 - x0, j - x0);
+    if (j <= x1) row.addFraction(j - x0, b - double(j));
 }
 
 } // namespace
@@ -158,10 +181,10 @@ CoverageMap fillCoverage(const std::vector<SvgPathRec>& paths, int fillRule, int
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
     std::vector<const Edge*> active;
     std::vector<Crossing> crossings;
-    std::vector<int> row(std::size_t(map.width));
+    RowAccumulator row;
     std::size_t next = 0;
     for (int py = y0; py <= y1; ++py) {
-        std::fill(row.begin(), row.end(), 0);
+        row.reset(map.width);
         for (int s = 0; s < kSubsamples; ++s) {
             const double sample = double(py * kSubsamples + s) + 0.5;
             while (next < edges.size() && edges[next].y0 <= sample)
@@ -189,9 +212,7 @@ CoverageMap fillCoverage(const std::vector<SvgPathRec>& paths, int fillRule, int
                 }
             }
         }
-        std::uint8_t* out = map.cover.data() + std::size_t(py - y0) * std::size_t(map.width);
-        for (int i = 0; i < map.width; ++i)
-            out[i] = std::uint8_t(std::min(row[std::size_t(i)], 255));
+        row.store(map.cover.data() + std::size_t(py - y0) * std::size_t(map.width));
     }
     return map;
 }

@@ -4,6 +4,9 @@
 
 #include "std_core/data/numbertext.h"
 
+// SVG++'s arc iterator copies members GCC cannot prove set; they are set before use.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <rapidxml_ns/rapidxml_ns.hpp>
 #include <svgpp/policy/xml/rapidxml_ns.hpp>
 #include <svgpp/svgpp.hpp>
