@@ -94,6 +94,16 @@ inline Sample scaledToSample(double s, double maxValue) {
     return static_cast<Sample>(low < maxValue ? low : maxValue);
 }
 
+// width × height when both sides are in 1..maxSide and the product is at most maxPixels; for
+// formats whose own limits are tighter than kMaxImageSide.
+inline std::optional<std::size_t> pixelCount(std::int64_t width, std::int64_t height,
+                                             std::int64_t maxSide, std::int64_t maxPixels) {
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide) return std::nullopt;
+    const std::int64_t pixels = width * height;
+    if (pixels > maxPixels) return std::nullopt;
+    return std::size_t(pixels);
+}
+
 // x clamped into lo..hi (hi ≥ lo); NaN gives lo.
 inline double clamp(double x, double lo, double hi) {
     if (!(x >= lo)) return lo;
