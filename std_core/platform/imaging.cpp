@@ -272,8 +272,9 @@ ImagingResult decodeImageFile(const std::string& path, DecodedImage& image) {
                 r = decodeTiff(path, raw);
             }
             break;
-        // GIF goes to Qt's reader, which gives its first frame.
         case IMAGE_FORMAT_GIF:
+            r = decodeGif(path, raw);
+            break;
         case IMAGE_FORMAT_OTHER:
             r = decodeWithQt(path, raw);
             break;

@@ -57,8 +57,8 @@ ImageFileFormat sniffImageFormat(const std::uint8_t* head, std::size_t size);
 
 // Decodes frame 0 of the file at path (UTF-8). PNG, JPEG, TIFF, HEIF and camera raw files go to
 // their libraries (a TIFF that looks like camera raw but that LibRaw rejects goes to libtiff),
-// anything else to Qt's image readers. A damaged, truncated or oversized file fails; image is then
-// empty.
+// GIF to the GIF reader's first composed frame, anything else to Qt's image readers. A damaged,
+// truncated or oversized file fails; image is then empty.
 ImagingResult decodeImageFile(const std::string& path, DecodedImage& image);
 
 enum ImageContainer {

@@ -43,6 +43,7 @@ struct RawDecode {
 ImagingResult decodePng(const std::string& path, RawDecode& raw);
 ImagingResult decodeJpeg(const std::string& path, RawDecode& raw);
 ImagingResult decodeTiff(const std::string& path, RawDecode& raw);
+ImagingResult decodeGif(const std::string& path, RawDecode& raw);
 ImagingResult decodeHeif(const std::string& path, RawDecode& raw);
 ImagingResult decodeCameraRaw(const std::string& path, RawDecode& raw);
 ImagingResult decodeWithQt(const std::string& path, RawDecode& raw);
