@@ -161,15 +161,15 @@ bool decompressLayerImage(const std::vector<std::uint8_t>& bytes, IntImage& imag
 } // namespace
 
 bool writeLayerImageFile(const std::string& path, const IntImage& image) {
-    std::vector<std::uint8_t> raw, packed;
+    std::vector<std::uint8_t> raw;
     if (!encodeRawImage(image, raw)) return false;
-    try {
-        packed.resize(ZSTD_compressBound(raw.size()));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    // Left uninitialised: the compressor writes what is used, and the bound is as large as the
+    // image.
+    const std::size_t bound = ZSTD_compressBound(raw.size());
+    std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[bound]);
+    if (!packed) return false;
     const std::size_t size =
-        ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), kCompressionLevel);
+        ZSTD_compress(packed.get(), bound, raw.data(), raw.size(), kCompressionLevel);
     if (ZSTD_isError(size)) {
         std::printf("error compressing zstd: %s \n", ZSTD_getErrorName(size));
         std::fflush(stdout);
@@ -178,7 +178,7 @@ bool writeLayerImageFile(const std::string& path, const IntImage& image) {
     std::vector<std::uint8_t>().swap(raw);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
-    bool ok = std::fwrite(packed.data(), 1, size, file) == size;
+    bool ok = std::fwrite(packed.get(), 1, size, file) == size;
     ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
     ok = std::fclose(file) == 0 && ok;
     return ok;
