@@ -41,6 +41,16 @@ inline std::optional<std::size_t> fileImageBytes(std::int64_t width, std::int64_
     return imageBytes(width, height, channels, bytesPerSample);
 }
 
+// The 8-bit RGBA byte count of a layer image in the program's own raw format. Those files hold
+// images the program made itself, so a side may reach kMaxImageSide (what a file-size limit
+// refused could never be reopened); the pixel cap of imported files still bounds what a header
+// can make a reader allocate.
+inline std::optional<std::size_t> layerImageBytes(std::int64_t width, std::int64_t height) {
+    if (width > kMaxImageSide || height > kMaxImageSide) return std::nullopt;
+    if (width > 0 && height > 0 && width * height > kMaxFileImagePixels) return std::nullopt;
+    return imageBytes(width, height, 4, 1);
+}
+
 // a × b, or nothing on overflow of size_t.
 inline std::optional<std::size_t> multiply(std::size_t a, std::size_t b) {
     std::size_t r;
