@@ -274,8 +274,9 @@ TEST(FrameImageDataBitmap, DrawFuzzTouchesOnlyTheMappedBox) {
             for (int x = 0; x < tw; ++x) {
                 const testimage::Rgba8 got = testimage::pixel8(target, x, y);
                 if (got == testimage::Rgba8{1, 2, 3, 4}) continue;
-                ASSERT_TRUE(!checkBox || x >= std::floor(x0) - 2 && x <= std::floor(x1) + 2 &&
-                                             y >= std::floor(y0) - 2 && y <= std::floor(y1) + 2)
+                const bool inBox = x >= std::floor(x0) - 2 && x <= std::floor(x1) + 2 &&
+                                   y >= std::floor(y0) - 2 && y <= std::floor(y1) + 2;
+                ASSERT_TRUE(!checkBox || inBox)
                     << "iteration " << iteration << " pixel " << x << "," << y;
                 bool known = false;
                 for (int sy = 0; sy < source.getHeight() && !known; ++sy)
