@@ -106,10 +106,9 @@ Document::Document(const IntImage& image, const QMString& name) {
     // Layer images are 8-bit RGBA whatever the source was.
     IntImage rgba(std::max(1, image.getWidth()), std::max(1, image.getHeight()),
                   IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-    if (!image.isEmpty())
-        rgba.copyFrom(image, false, false);
-    else
-        rgba.fill(QMDoubleColor(0.0, 0.0, 0.0, 0.0));
+    // Sources without alpha keep this opaque alpha; an empty source gives a clear pixel.
+    rgba.fill(QMDoubleColor(0.0, 0.0, 0.0, image.isEmpty() ? 0.0 : 1.0));
+    if (!image.isEmpty()) rgba.copyFrom(image, false, false);
     addLayerAtPath(new DocumentLayer(std::make_shared<FrameImageDataBitmap>(rgba), name),
                    QMString(""));
 }
