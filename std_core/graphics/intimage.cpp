@@ -463,8 +463,8 @@ void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, floa
     double lowX = 0, lowY = 0, highX = 0, highY = 0;
     bool finite = true;
     for (int k = 0; k < 4; ++k) {
-        double cx, cy;
-        finite = finite && mapCorner(matrix, corners[k][0], corners[k][1], cx, cy);
+        double cx = 0.0, cy = 0.0;
+        if (!mapCorner(matrix, corners[k][0], corners[k][1], cx, cy)) finite = false;
         if (k == 0 || cx < lowX) lowX = cx;
         if (k == 0 || cx > highX) highX = cx;
         if (k == 0 || cy < lowY) lowY = cy;
@@ -478,13 +478,23 @@ void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, floa
     if (maxX - minX < 1 || maxY - minY < 1) return;
 
     const bool sourceAlpha = src.channels == 4;
+    // Without perspective W is the same for every pixel, and so is its reciprocal.
+    const double* inv = inverse.m;
+    const bool affine = inv[3] == 0.0 && inv[7] == 0.0;
+    const double reciprocal = 1.0 / double(float(inv[15]));
     const float srcWidth = float(src.width);
     const float srcHeight = float(src.height);
     parallelFor(maxY - minY, [&](int r) {
         const int j = minY + r;
         std::uint16_t s[4], d[4];
         for (int i = minX; i < maxX; ++i) {
-            const Point2f p = inverse.transformPointProjective(i, j);
+            Point2f p;
+            if (affine) {
+                p.x = float((i * inv[0] + j * inv[4] + inv[12]) * reciprocal);
+                p.y = float((i * inv[1] + j * inv[5] + inv[13]) * reciprocal);
+            } else {
+                p = inverse.transformPointProjective(i, j);
+            }
             // Also false for NaN; truncation toward zero makes -1 < p < 0 column or row 0.
             if (!(p.x > -1.0f && p.x < srcWidth && p.y > -1.0f && p.y < srcHeight)) continue;
             src.getPixel16(int(p.x), int(p.y), s);

@@ -38,89 +38,107 @@ template <typename Sample> inline void normalPixel(Sample* d, const Sample* s) {
     d[3] = checked::scaledToSample<Sample>(M * o, M);
 }
 
-// Eight pixels at a time with GCC vector types: the lanes do the scalar operations above in the
-// same order, so results are bit-identical; compiled once for AVX2 and once for the baseline.
-typedef std::uint32_t U32x8 __attribute__((vector_size(32)));
-typedef std::int32_t I32x8 __attribute__((vector_size(32)));
-typedef float F32x8 __attribute__((vector_size(32)));
+// N pixels at a time with GCC vector types: the lanes do the scalar operations above in the
+// same order, so results are bit-identical. Compiled for AVX-512, AVX2 and the baseline; the
+// vectors never cross a function boundary, so the builds need not agree on how to pass them.
+template <int N> struct Lanes {
+    typedef std::uint32_t U __attribute__((vector_size(4 * N)));
+    typedef std::int32_t I __attribute__((vector_size(4 * N)));
+    typedef float F __attribute__((vector_size(4 * N)));
+};
 
+// Classifies the source alphas of N pixels from memory: all 0 (nothing to do), all 255 (a
+// copy), or anything else, with scalar words so that the vector units stay free.
+template <int N> inline int alphaRun(const std::uint8_t* s) {
+    constexpr std::uint64_t kAlpha = 0xff000000ff000000ull;
+    std::uint64_t any = 0, all = ~std::uint64_t(0);
+    for (int k = 0; k < N / 2; ++k) {
+        std::uint64_t w;
+        std::memcpy(&w, s + 8 * k, 8);
+        any |= w & kAlpha;
+        all &= w | ~kAlpha;
+    }
+    return any == 0 ? 0 : all == ~std::uint64_t(0) ? 2 : 1;
+}
+
+template <int N>
 [[gnu::always_inline]] inline void normalRow8Body(std::uint8_t* d, const std::uint8_t* s,
                                                   int count) {
+    using U = typename Lanes<N>::U;
+    using I = typename Lanes<N>::I;
+    using F = typename Lanes<N>::F;
     constexpr float g = 1.0f / 255.0f;
-    const F32x8 gv = {g, g, g, g, g, g, g, g};
-    const F32x8 one = {1, 1, 1, 1, 1, 1, 1, 1};
-    const F32x8 full = {255, 255, 255, 255, 255, 255, 255, 255};
-    const U32x8 zero = {};
-    const U32x8 opaque = {255, 255, 255, 255, 255, 255, 255, 255};
-    const I32x8 top = {255, 255, 255, 255, 255, 255, 255, 255};
-    // Vectors stay local to this body: passing them to or from a function would change the
-    // calling convention between the two builds.
-#define STRENNA_CHANNEL(pixels, shift)                                                             \
-    __builtin_convertvector(I32x8(((pixels) >> (shift)) & opaque), F32x8)
-#define STRENNA_STORE(v)                                                                           \
-    U32x8(__builtin_convertvector((v), I32x8) > top ? top : __builtin_convertvector((v), I32x8))
+    const F gv = F{} + g;
+    const F one = F{} + 1.0f;
+    const F full = F{} + 255.0f;
+    const U zero = U{};
+    const U opaque = U{} + 255u;
+    const I top = I{} + 255;
+    constexpr std::size_t kBytes = 4 * std::size_t(N);
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        U32x8 sp, dp;
-        std::memcpy(&sp, s + 4 * std::size_t(i), sizeof sp);
-        const U32x8 sa = sp >> 24;
-        const I32x8 transparent = sa == zero;
-        const I32x8 copies = sa == opaque;
+    for (; i + N <= count; i += N) {
+        std::uint8_t* dp8 = d + 4 * std::size_t(i);
+        const std::uint8_t* sp8 = s + 4 * std::size_t(i);
         // Whole runs of hidden or opaque source pixels are common in layer images.
-        bool anyBlend = false, anyCopy = false;
-        for (int k = 0; k < 8; ++k) {
-            anyBlend |= !transparent[k] && !copies[k];
-            anyCopy |= copies[k] != 0;
-        }
-        if (!anyBlend) {
-            if (anyCopy) {
-                std::memcpy(&dp, d + 4 * std::size_t(i), sizeof dp);
-                const U32x8 out = copies ? sp : dp;
-                std::memcpy(d + 4 * std::size_t(i), &out, sizeof out);
-            }
+        const int run = alphaRun<N>(sp8);
+        if (run == 0) continue;
+        if (run == 2) {
+            std::memcpy(dp8, sp8, kBytes);
             continue;
         }
-        std::memcpy(&dp, d + 4 * std::size_t(i), sizeof dp);
-        const F32x8 fsa = __builtin_convertvector(I32x8(sa), F32x8);
-        const F32x8 fda = __builtin_convertvector(I32x8(dp >> 24), F32x8);
-        const F32x8 h = fsa * gv;
-        const F32x8 keep = one - h;
+        U sp, dp;
+        std::memcpy(&sp, sp8, kBytes);
+        std::memcpy(&dp, dp8, kBytes);
+        const U sa = sp >> 24;
+        const I transparent = sa == zero;
+        const I copies = sa == opaque;
+        const F fsa = __builtin_convertvector(I(sa), F);
+        const F fda = __builtin_convertvector(I(dp >> 24), F);
+        const F h = fsa * gv;
+        const F keep = one - h;
         // Lanes that keep the destination divide by 1 instead of by a possible 0.
-        const F32x8 o = transparent ? one : fda * gv * keep + h;
-        const F32x8 inverse = one / o;
-        const F32x8 alpha = full * o;
-        U32x8 out = STRENNA_STORE(alpha) << 24;
+        const F o = transparent ? one : fda * gv * keep + h;
+        const F inverse = one / o;
+        const I alpha = __builtin_convertvector(full * o, I);
+        U out = U(alpha > top ? top : alpha) << 24;
         for (int shift = 0; shift < 24; shift += 8) {
-            const F32x8 dc = STRENNA_CHANNEL(dp, shift);
-            const F32x8 sc = STRENNA_CHANNEL(sp, shift);
-            const F32x8 v = inverse * (dc * fda * gv * keep + sc * h);
-            out |= STRENNA_STORE(v) << shift;
+            const F dc = __builtin_convertvector(I((dp >> shift) & opaque), F);
+            const F sc = __builtin_convertvector(I((sp >> shift) & opaque), F);
+            const I v = __builtin_convertvector(inverse * (dc * fda * gv * keep + sc * h), I);
+            out |= U(v > top ? top : v) << shift;
         }
         out = transparent ? dp : out;
         out = copies ? sp : out;
-        std::memcpy(d + 4 * std::size_t(i), &out, sizeof out);
+        std::memcpy(dp8, &out, kBytes);
     }
-#undef STRENNA_CHANNEL
-#undef STRENNA_STORE
     for (; i < count; ++i) normalPixel(d + 4 * std::size_t(i), s + 4 * std::size_t(i));
+}
+
+__attribute__((target("avx512f"))) void normalRow8Avx512(std::uint8_t* d, const std::uint8_t* s,
+                                                         int count) {
+    normalRow8Body<16>(d, s, count);
 }
 
 __attribute__((target("avx2"))) void normalRow8Avx2(std::uint8_t* d, const std::uint8_t* s,
                                                     int count) {
-    normalRow8Body(d, s, count);
+    normalRow8Body<8>(d, s, count);
 }
 
 void normalRow8Baseline(std::uint8_t* d, const std::uint8_t* s, int count) {
-    normalRow8Body(d, s, count);
+    normalRow8Body<4>(d, s, count);
 }
 
-using NormalRow8 = void (*)(std::uint8_t*, const std::uint8_t*, int);
+using image_detail::NormalRow8;
 
 NormalRow8 pickNormalRow8() {
 #if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (__builtin_cpu_supports("avx2")) return normalRow8Avx2;
-#endif
+    static const NormalRow8 picked = __builtin_cpu_supports("avx512f") ? normalRow8Avx512
+                                     : __builtin_cpu_supports("avx2")  ? normalRow8Avx2
+                                                                       : normalRow8Baseline;
+    return picked;
+#else
     return normalRow8Baseline;
+#endif
 }
 
 // The source colour handed to the blend kernels: samples times 1 / M in double precision.
@@ -172,6 +190,15 @@ void compositeDirectDepth(IntImage& dst, const IntImage& src, int x, int y,
 } // namespace
 
 namespace image_detail {
+
+std::vector<NormalRow8> normalRow8Kernels() {
+    std::vector<NormalRow8> kernels = {normalRow8Baseline};
+#if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (__builtin_cpu_supports("avx2")) kernels.push_back(normalRow8Avx2);
+    if (__builtin_cpu_supports("avx512f")) kernels.push_back(normalRow8Avx512);
+#endif
+    return kernels;
+}
 
 void compositeDirect(IntImage& dst, const IntImage& src, int x, int y, const Clip& clip,
                      int blendMode) {

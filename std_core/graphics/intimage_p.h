@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace image_detail {
 
@@ -39,5 +40,10 @@ void compositeDirect(IntImage& dst, const IntImage& src, int x, int y, const Cli
 // Any formats and depths, through 16-bit pixels.
 void compositeGeneral(IntImage& dst, const IntImage& src, int x, int y, const Clip& clip,
                       int blendMode);
+
+// The 8-bit normal row kernels this processor can run (vector widths), for tests that hold
+// each against the scalar pixel.
+using NormalRow8 = void (*)(std::uint8_t* dst, const std::uint8_t* src, int count);
+std::vector<NormalRow8> normalRow8Kernels();
 
 } // namespace image_detail

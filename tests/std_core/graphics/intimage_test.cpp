@@ -1,5 +1,7 @@
 #include "std_core/graphics/intimage.h"
 
+#include "std_core/graphics/intimage_p.h"
+
 #include "std_core/graphics/blendmode.h"
 #include "std_core/graphics/matrix4d.h"
 #include "std_core/graphics/qmcolor.h"
@@ -363,7 +365,7 @@ TEST(IntImageComposite, VectorRowsMatchSinglePixels) {
         p[3] = x % 3 == 0 ? 0 : 255; // runs of hidden and opaque pixels
         src.setPixel(x, 0, p.data());
         p = pixel8(src, x, 1);
-        p[3] = x < 16 ? 0 : p[3];
+        p[3] = x < 16 ? 0 : x < 32 ? 255 : p[3];
         src.setPixel(x, 1, p.data());
     }
     IntImage whole(dst);
@@ -376,6 +378,33 @@ TEST(IntImageComposite, VectorRowsMatchSinglePixels) {
             onto.composite(one, 0, 0, BLEND_NORMAL);
             ASSERT_EQ(pixel8(whole, x, y), pixel8(onto, 0, 0)) << x << "," << y;
         }
+    }
+}
+
+TEST(IntImageComposite, EveryVectorWidthMatchesTheScalarPixel) {
+    IntImage src(53, 1, RGBA, D8), dst(53, 1, RGBA, D8);
+    testimage::fillNoise(src, 5);
+    testimage::fillNoise(dst, 6);
+    for (int x = 0; x < 32; ++x) {
+        Rgba8 p = pixel8(src, x, 0);
+        p[3] = x < 16 ? 0 : 255; // a hidden run, an opaque run, then mixed alphas
+        src.setPixel(x, 0, p.data());
+    }
+    IntImage want(dst);
+    for (int x = 0; x < 53; ++x) {
+        IntImage one(1, 1, RGBA, D8);
+        one.setPixel(0, 0, pixel8(src, x, 0).data());
+        IntImage onto(1, 1, RGBA, D8);
+        onto.setPixel(0, 0, pixel8(dst, x, 0).data());
+        onto.composite(one, 0, 0, BLEND_NORMAL);
+        want.setPixel(x, 0, pixel8(onto, 0, 0).data());
+    }
+    const auto kernels = image_detail::normalRow8Kernels();
+    EXPECT_GE(kernels.size(), 1u);
+    for (std::size_t k = 0; k < kernels.size(); ++k) {
+        IntImage got(dst);
+        kernels[k](got.getData8(), src.getData8(), 53);
+        EXPECT_TRUE(samePixels(got, want)) << "kernel " << k;
     }
 }
 
