@@ -3,6 +3,8 @@
 // random sequence of edits that must keep every invariant.
 #include "core/documentlayer.h"
 
+#include "core/frameimagedatavector.h"
+
 #include "std_core/graphics/intimage.h"
 #include "support/documentbuilder.h"
 #include "support/documentdump.h"
@@ -40,6 +42,20 @@ std::map<int, int> keyedAmounts(const ImageEffect& effect) {
     std::map<int, int> keys;
     for (const EffectKeyframe& k : effect.keyframes) keys[k.frame] = k.params[0].getInt();
     return keys;
+}
+
+// A filled square at (x, x) of side 3, stroked: vector layers tween between such squares.
+VectorShape square(int x) {
+    VectorShape shape;
+    Curve c;
+    for (Point2f p : {Point2f{0, 0}, Point2f{3, 0}, Point2f{3, 3}, Point2f{0, 3}}) {
+        CurveNode n;
+        n.pos = n.inhandle = n.outhandle = {p.x + float(x), p.y + float(x)};
+        c.nodes.push_back(n);
+    }
+    c.isclosed = true;
+    shape.curves.push_back(c);
+    return shape;
 }
 
 void expectNear3(Point3f a, Point3f b, float tolerance, const std::string& what) {
@@ -490,6 +506,11 @@ TEST(DocumentLayer, RandomEditsKeepTheInvariants) {
             layers.push_back(l);
         }
         layers.push_back(testdoc::addChildLayer(*doc, layers[0], "child", 77));
+        auto* vector = new DocumentLayer(std::make_shared<FrameImageDataVector>(square(run)),
+                                         QMString("vector"));
+        vector->insertEffect(makeTestEffect({0, 2}), -1);
+        doc->addLayerAtPath(vector, QMString("1"));
+        layers.push_back(vector);
         QMArray<LayerFrame> snapshot = layers[1]->frames;
         std::vector<std::shared_ptr<FrameImageData>> taken;
 
@@ -537,8 +558,12 @@ TEST(DocumentLayer, RandomEditsKeepTheInvariants) {
                 break;
             }
             case 10:
-                l->appendFrameWithImage(std::make_shared<FrameImageDataBitmap>(
-                    markedImage(12, 10, step, int(random() % 12), 3)));
+                if (l->getKind() == LAYER_KIND_VECTOR)
+                    l->appendFrameWithImage(
+                        std::make_shared<FrameImageDataVector>(square(int(random() % 9))));
+                else
+                    l->appendFrameWithImage(std::make_shared<FrameImageDataBitmap>(
+                        markedImage(12, 10, step, int(random() % 12), 3)));
                 break;
             case 11:
                 if (random() % 2)

@@ -3,6 +3,7 @@
 
 #include "core/document.h"
 #include "core/frameimagedata.h"
+#include "core/frameimagedatavector.h"
 #include "std_core/data/numbertext.h"
 #include "std_core/graphics/intimage.h"
 
@@ -76,6 +77,32 @@ std::uint64_t bitmapHash(const FrameImageDataBitmap& data) {
     return h.value;
 }
 
+std::uint64_t shapeHash(const VectorShape& shape) {
+    Hash h;
+    h.add(shape.curves.size());
+    for (const Curve& curve : shape.curves) {
+        h.add(curve.nodes.size());
+        h.add(curve.isclosed);
+        for (const CurveNode& n : curve.nodes) {
+            const float values[6] = {n.pos.x,      n.pos.y,       n.inhandle.x,
+                                     n.inhandle.y, n.outhandle.x, n.outhandle.y};
+            h.add(values, sizeof(values));
+            h.add(n.continuity);
+        }
+    }
+    h.add(shape.isfilled);
+    h.add(shape.hasstroke);
+    h.add(shape.strokewidth);
+    h.add(shape.opacity);
+    h.add(shape.miterLimit);
+    h.add(shape.fillRule);
+    const double colors[8] = {shape.strokecolor.r, shape.strokecolor.g, shape.strokecolor.b,
+                              shape.strokecolor.a, shape.fillcolor.r,   shape.fillcolor.g,
+                              shape.fillcolor.b,   shape.fillcolor.a};
+    h.add(colors, sizeof(colors));
+    return h.value;
+}
+
 std::string parameterText(const QMParameter& p, const DumpOptions& o) {
     std::ostringstream s;
     s << p.key << ":" << p.myType << "=";
@@ -135,6 +162,8 @@ std::string dumpFrameData(const FrameImageData* data, const DumpOptions& o) {
         s << " no content";
     if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(data))
         s << " pixels #" << hex(bitmapHash(*bitmap));
+    if (const auto* vector = dynamic_cast<const FrameImageDataVector*>(data))
+        s << " shape #" << hex(shapeHash(vector->shape));
     return s.str();
 }
 
