@@ -14,6 +14,14 @@
 
 namespace {
 
+void putPixel(IntImage& image, int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::uint8_t* p = image.getData8() + image.sampleIndex(x, y);
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+    p[3] = 255;
+}
+
 IntImage patterned(int size) {
     IntImage image(size, size, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
     std::uint8_t* p = image.getData8();
@@ -55,10 +63,9 @@ void BM_Compact_100_MostlyEmpty(benchmark::State& state) {
     for (int i = 0; i < layers; ++i) {
         IntImage image(size, size, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
         image.fill(QMDoubleColor(0, 0, 0, 0));
-        const std::uint8_t dot[4] = {200, 100, 50, 255};
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 48; ++x)
-                image.setPixel((i * 37 + x) % size, (i * 53 + y) % size, dot);
+                putPixel(image, (i * 37 + x) % size, (i * 53 + y) % size, 200, 100, 50);
         data.push_back(std::make_unique<FrameImageDataBitmap>(image));
         data.back()->compact();
     }
@@ -78,8 +85,7 @@ void BM_GetTransformAt(benchmark::State& state) {
     const int cells = int(state.range(0));
     IntImage image(64, 64, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
     image.fill(QMDoubleColor(0, 0, 0, 0));
-    const std::uint8_t dot[4] = {1, 2, 3, 255};
-    image.setPixel(10, 20, dot);
+    putPixel(image, 10, 20, 1, 2, 3);
     DocumentLayer layer(std::make_shared<FrameImageDataBitmap>(image), QMString("bench"));
     layer.insertFrame(cells - 1);
     for (int f = 0; f < cells; f += 10) {

@@ -171,6 +171,18 @@ TEST(DocumentLayer, RotationAndScaleAboutAPointKeepItFixed) {
     }
 }
 
+TEST(DocumentLayer, PivotOfAnEmptyLayerDoesNotChangeWithCompaction) {
+    IntImage clear(10, 6, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    clear.fill(QMDoubleColor(0, 0, 0, 0));
+    DocumentLayer layer(std::make_shared<FrameImageDataBitmap>(clear), QMString("E"));
+    EXPECT_EQ(layer.getPivot(), (Point3f{5, 3, 0}));
+    layer.compactImages();
+    EXPECT_EQ(layer.getPivot(), (Point3f{5, 3, 0}));
+    layer.customPivot = true;
+    layer.pivot = {1, 2};
+    EXPECT_EQ(layer.getPivot(), (Point3f{1, 2, 0}));
+}
+
 TEST(DocumentLayer, MatrixAppliesScaleRotationAboutThePivotThenOffset) {
     LayerTransform t;
     t.rotation = 90;
