@@ -52,7 +52,7 @@ void BM_BitmapDraw_Rotated_1024_Into(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(targetSize) * targetSize);
 }
-BENCHMARK(BM_BitmapDraw_Rotated_1024_Into)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BitmapDraw_Rotated_1024_Into)->Arg(2048)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The layer switch: every other layer of a document is compacted. Each layer holds a small
 // sprite in an otherwise transparent frame.
@@ -79,7 +79,7 @@ void BM_Compact_100_MostlyEmpty(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * layers * std::int64_t(size) * size);
 }
-BENCHMARK(BM_Compact_100_MostlyEmpty)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compact_100_MostlyEmpty)->Arg(2048)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_GetTransformAt(benchmark::State& state) {
     const int cells = int(state.range(0));
