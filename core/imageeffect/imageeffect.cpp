@@ -175,6 +175,18 @@ void ImageEffect::setKeyframe(int frame, bool add, const std::vector<QMParameter
         [](const EffectKeyframe& a, const EffectKeyframe& b) { return a.frame < b.frame; });
 }
 
+int ImageEffect::keyframeIndexOf(int frame) const {
+    for (size_t i = 0; i < keyframes.size(); ++i)
+        if (keyframes[i].frame == frame) return static_cast<int>(i);
+    return -1;
+}
+
+void ImageEffect::shiftKeyframes(int fromFrame, int delta) {
+    for (size_t i = 1; i < keyframes.size(); ++i)
+        if (keyframes[i].frame >= fromFrame) keyframes[i].frame += delta;
+    QM_ASSERT(keyframes[0].frame == 0);
+}
+
 bool ImageEffect::isEnabledAtFrame(int frame) const {
     return keyframes[static_cast<size_t>(keyframeIndexAt(frame))].enabled;
 }

@@ -98,6 +98,13 @@ public:
 
     // Index of the keyframe in force at the frame: the last one at or before it, else 0.
     int keyframeIndexAt(int frame) const;
+    // Index of the first keyframe exactly at the frame, or -1.
+    int keyframeIndexOf(int frame) const;
+
+    // The layer's frame moves: every keyframe at or after fromFrame moves by delta, except
+    // keyframe 0, which never leaves frame 0. The caller picks ranges in which no keyframe
+    // crosses another or reaches frame 0, so the order is kept.
+    void shiftKeyframes(int fromFrame, int delta);
 
 protected:
     // Classes with settings outside the keyframes copy them into the duplicate here.

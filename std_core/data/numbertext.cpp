@@ -35,3 +35,20 @@ double parseDouble(const char* text, const char** end) {
     if (end) *end = stop;
     return value;
 }
+
+std::optional<int> parseWholeInt(const char* text) {
+    if (!text) return std::nullopt;
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p < '0' || *p > '9') return std::nullopt;
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > 2147483648LL) return std::nullopt;
+    }
+    if (*p != '\0') return std::nullopt;
+    if (negative) value = -value;
+    if (value > 2147483647LL) return std::nullopt;
+    return static_cast<int>(value);
+}

@@ -2,6 +2,7 @@
 // LC_NUMERIC says (Qt sets the user's locale on Linux, and a comma decimal would corrupt files).
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The bytes of printf("%f", value) in the C locale: six decimals, "inf"/"nan" as printf.
@@ -10,3 +11,7 @@ std::string formatFixed6(double value);
 // strtod in the C locale: leading blanks, sign, decimal, exponent, hex, inf and nan as strtod.
 // *end (when given) points after the parsed text; it equals text when nothing was parsed.
 double parseDouble(const char* text, const char** end = nullptr);
+
+// A whole decimal number that fills the text completely: an optional sign and digits, within
+// int's range. Anything else (blanks, a fraction, an exponent, overflow) gives nothing.
+std::optional<int> parseWholeInt(const char* text);

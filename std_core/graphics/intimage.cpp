@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -252,29 +253,27 @@ void IntImage::mirrorHorizontally() {
 
 namespace {
 
+// Rows are scanned in parallel, each for its first and last visible pixel; compacting the
+// layers of a large document scans every one of their images.
 template <typename Sample> PixelRect alphaBounds(const Sample* base, int width, int height) {
+    std::vector<int> first(std::size_t(height), -1), last(std::size_t(height), -1);
+    parallelFor(height, [&](int y) {
+        const Sample* row = base + std::size_t(y) * std::size_t(width) * 4;
+        int x = 0;
+        while (x < width && row[std::size_t(x) * 4 + 3] == 0) ++x;
+        if (x == width) return;
+        first[std::size_t(y)] = x;
+        int r = width - 1;
+        while (r > x && row[std::size_t(r) * 4 + 3] == 0) --r;
+        last[std::size_t(y)] = r;
+    });
     int minX = width, minY = height, maxX = -1, maxY = -1;
     for (int y = 0; y < height; ++y) {
-        const Sample* row = base + std::size_t(y) * std::size_t(width) * 4;
-        int first = -1;
-        for (int x = 0; x < width; ++x) {
-            if (row[std::size_t(x) * 4 + 3] != 0) {
-                first = x;
-                break;
-            }
-        }
-        if (first < 0) continue;
-        int last = first;
-        for (int x = width - 1; x > first; --x) {
-            if (row[std::size_t(x) * 4 + 3] != 0) {
-                last = x;
-                break;
-            }
-        }
+        if (first[std::size_t(y)] < 0) continue;
         minY = std::min(minY, y);
         maxY = y;
-        minX = std::min(minX, first);
-        maxX = std::max(maxX, last);
+        minX = std::min(minX, first[std::size_t(y)]);
+        maxX = std::max(maxX, last[std::size_t(y)]);
     }
     if (maxY < 0) return {};
     return {minX, minY, maxX - minX + 1, maxY - minY + 1};

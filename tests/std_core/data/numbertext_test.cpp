@@ -56,3 +56,30 @@ TEST(NumberText, IgnoresACommaDecimalLocale) {
     EXPECT_EQ(formatFixed6(0.5), "0.500000");
     EXPECT_EQ(parseDouble("0.5"), 0.5);
 }
+
+TEST(NumberText, WholeIntegersFillTheText) {
+    struct Case {
+        const char* text;
+        std::optional<int> value;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"42", 42},
+        {"-1", -1},
+        {"+7", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"x", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseWholeInt(c.text), c.value) << c.text;
+    EXPECT_EQ(parseWholeInt(nullptr), std::nullopt);
+}

@@ -1,0 +1,126 @@
+// One open project (its layer tree, animation settings, canvas and pixel sizes, undo history
+// and palette) and the list of open documents the main window keeps.
+#pragma once
+
+#include "core/documentlayer.h"
+#include "core/undocommand.h"
+#include "core/undostack.h"
+#include "std_core/data/qmarray.h"
+#include "std_core/data/qmstring.h"
+#include "std_core/graphics/qmcolor.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class IntImage;
+
+enum AnimationStyle {
+    ANIMATION_FORWARD = 0,
+    ANIMATION_PING_PONG = 1,
+    ANIMATION_BACKWARD = 2,
+};
+
+struct DocumentAnimation {
+    int frameCount = 1;
+    int currentFrame = 0;
+    float framesPerSecond = 4.0f;           // never below 0.01
+    int animationStyle = ANIMATION_FORWARD; // files may store other values
+    int pingPongDirection = 1;              // 1 or -1, for the preview window's playback
+    int pingPongState = 0;
+    int customStartFrame = -1; // -1: none
+    int customEndFrame = -1;
+
+    // Clamped into 0 .. frameCount - 1; each layer clamps to its own cells.
+    void setCurrentFrame(int frame, const QMArray<DocumentLayer*>& layers);
+    // frameCount becomes max(frameCount, index) + 1; every layer inserts a cell at index.
+    void insertFrameInLayers(int index, const QMArray<DocumentLayer*>& layers);
+    // frameCount becomes the largest cell count; shorter layers get default cells.
+    void equalizeFrameCounts(const QMArray<DocumentLayer*>& layers);
+    // The frames in playback order, all inside 0 .. frameCount - 1. An unknown style gives an
+    // empty list, which callers handle.
+    QMArray<int> playbackFrames() const;
+};
+
+// Path text to index list: 0 for the root, then the child indices as long as the tokens read
+// completely as whole numbers.
+QMArray<int> parseLayerPath(const QMString& text);
+
+// The extensions offered when a palette is imported.
+std::vector<std::string> paletteFileTypes();
+
+class Document {
+public:
+    DocumentLayer* currentLayer = nullptr; // not owned
+    std::unique_ptr<IntImage> cachedComposite;
+    int cacheTag = -1;
+    int lastRenderedFrame = -1;
+    DocumentLayerMaster master;
+    // (preview, layer): while a pair exists the preview is drawn in place of the layer. The
+    // tools own the preview layers; the document never deletes them.
+    std::vector<std::pair<DocumentLayer*, DocumentLayer*>> layerPreviews;
+    DocumentAnimation animation;
+    int canvasWidth = 1;
+    int canvasHeight = 1;
+    int pixelWidth = 1;
+    int pixelHeight = 1;
+    bool pixelPreview = true;
+    UndoStack undoStack;
+    std::unique_ptr<UndoCommand> pendingStrokeCommand; // the undo step of a stroke in progress
+    std::vector<QMRGBColor> palette;
+    int version = 7;
+    int referencePosition = -1; // reference layers below (-1) or above (1) the artwork
+    int colorProfileId = -1;
+
+    // Sizes below 1 become 1; the pixel size puts 32 on the longer side and is at least 1.
+    Document(int width, int height);
+    // One bitmap layer holding a copy of image (as 8-bit RGBA), current, at the top.
+    Document(const IntImage& image, const QMString& name);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    DocumentLayer* findLayerByIndexPath(const QMArray<int>& path);
+    DocumentLayer* findLayer(const QMString& path);
+    // The root keyword for the master; empty for a layer outside the tree.
+    QMString getLayerPath(const DocumentLayer* layer) const;
+    QMArray<DocumentLayer*> collectLayers(bool includeRoot);
+    // Null when the current layer has left the tree.
+    DocumentLayer* getCurrentLayer();
+    // A layer outside the tree selects the master. Every other layer is compacted.
+    void setCurrentLayer(DocumentLayer* layer);
+    // Takes ownership of layer and makes it current. A path whose parent does not exist puts
+    // it at the top of the root.
+    void insertLayerAt(DocumentLayer* layer, const QMString& path);
+    // insertLayerAt, then the layer gets exactly frameCount cells.
+    void addLayerAtPath(DocumentLayer* layer, const QMString& path);
+    void setLayerPreview(DocumentLayer* preview, DocumentLayer* layer);
+    void removeLayerPreview(DocumentLayer* preview);
+    void clearCachedComposite();
+
+    void setFramesPerSecond(float fps);
+    void setCurrentFrame(int frame);
+    int stepFrame(int delta);
+    void equalizeFrameCounts();
+    void setPixelizeScale(float scale);
+};
+
+class DocumentList {
+public:
+    QMArray<Document*> documents; // owned
+    int currentIndex = -1;        // may be stale after clear: read through currentDocument
+    QMRGBColor backgroundColor{0.0f, 0.0f, 0.0f, 255.0f};
+
+    DocumentList() = default;
+    ~DocumentList();
+    DocumentList(const DocumentList&) = delete;
+    DocumentList& operator=(const DocumentList&) = delete;
+
+    void clear();
+    // Appends a new document and makes it current.
+    Document* addDocument(int width, int height);
+    void setBackgroundColor(const QMRGBColor& color);
+    // The document at currentIndex, or null when the index lies outside the list.
+    Document* currentDocument() const;
+};

@@ -1,0 +1,27 @@
+// Small documents for tests: bitmap layers with recognisable pixels placed by path, built
+// through the document's own insertion so that every invariant holds from the start.
+#pragma once
+
+#include "core/document.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace testdoc {
+
+// A transparent width x height 8-bit RGBA image with a w x h block of one colour derived from
+// seed at (x, y); different seeds give different colours.
+IntImage markedImage(int width, int height, std::uint32_t seed, int x = 0, int y = 0, int w = 1,
+                     int h = 1);
+
+std::unique_ptr<Document> makeDocument(int width, int height, int frameCount = 1);
+
+// A bitmap layer holding image, added at path (the top of the root for ""). Returns it.
+DocumentLayer* addBitmapLayer(Document& document, const IntImage& image, const char* name,
+                              const char* path = "");
+
+// A bitmap layer of the canvas size with a marked pixel, as a child of parent (appended).
+DocumentLayer* addChildLayer(Document& document, DocumentLayer* parent, const char* name,
+                             std::uint32_t seed);
+
+} // namespace testdoc
