@@ -52,6 +52,8 @@ void ImageEffectColorAdjustments::apply(IntImage& image, const EffectRenderConte
     const double saturation = amount(saturationIndex);
     const double exposure = amount(exposureIndex);
     const double contrast = amount(contrastIndex);
+    // 50 leaves the image as it is in every adjustment.
+    if (hueShift == 50.0 && saturation == 50.0 && exposure == 50.0 && contrast == 50.0) return;
     IntImageModHueShift hueShiftMod(hueShift);
     IntImageModSaturation saturationMod(saturation);
     IntImageModExposure exposureMod(exposure);
