@@ -3,6 +3,10 @@
 #include "core/imageeffect/effectregistry.h"
 
 #include "core/imageeffect/imageeffect.h"
+#include "core/imageeffect/imageeffectdither2.h"
+#include "core/imageeffect/imageeffectglow.h"
+#include "core/imageeffect/imageeffectoutline.h"
+#include "core/imageeffect/imageeffectshadow.h"
 
 #include <memory>
 #include <vector>
@@ -17,7 +21,15 @@ struct EffectClass {
 
 // Registry order. Each effect class adds its row when it is built.
 const std::vector<EffectClass>& effectClasses() {
-    static const std::vector<EffectClass> classes = {};
+    static const std::vector<EffectClass> classes = {
+        {EFFECT_DITHER2, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectDither2(false)); }},
+        {EFFECT_SHADOW, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectShadow(false)); }},
+        {EFFECT_GLOW, true, [] { return static_cast<ImageEffect*>(new ImageEffectGlow(false)); }},
+        {EFFECT_OUTLINE, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectOutline(false)); }},
+    };
     return classes;
 }
 
