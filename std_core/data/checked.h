@@ -41,6 +41,16 @@ inline std::optional<std::size_t> fileImageBytes(std::int64_t width, std::int64_
     return imageBytes(width, height, channels, bytesPerSample);
 }
 
+// The 8-bit RGBA byte count of a layer image in the program's own raw format. Those files hold
+// images the program made itself, so a side may reach kMaxImageSide (what a file-size limit
+// refused could never be reopened); the pixel cap of imported files still bounds what a header
+// can make a reader allocate.
+inline std::optional<std::size_t> layerImageBytes(std::int64_t width, std::int64_t height) {
+    if (width > kMaxImageSide || height > kMaxImageSide) return std::nullopt;
+    if (width > 0 && height > 0 && width * height > kMaxFileImagePixels) return std::nullopt;
+    return imageBytes(width, height, 4, 1);
+}
+
 // a × b, or nothing on overflow of size_t.
 inline std::optional<std::size_t> multiply(std::size_t a, std::size_t b) {
     std::size_t r;
@@ -82,6 +92,16 @@ template <typename Sample>
 inline Sample scaledToSample(double s, double maxValue) {
     const double low = s > 0.0 ? s : 0.0;
     return static_cast<Sample>(low < maxValue ? low : maxValue);
+}
+
+// width × height when both sides are in 1..maxSide and the product is at most maxPixels; for
+// formats whose own limits are tighter than kMaxImageSide.
+inline std::optional<std::size_t> pixelCount(std::int64_t width, std::int64_t height,
+                                             std::int64_t maxSide, std::int64_t maxPixels) {
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide) return std::nullopt;
+    const std::int64_t pixels = width * height;
+    if (pixels > maxPixels) return std::nullopt;
+    return std::size_t(pixels);
 }
 
 // x clamped into lo..hi (hi ≥ lo); NaN gives lo.

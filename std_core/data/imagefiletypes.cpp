@@ -1,5 +1,5 @@
 // The list of openable image types; it changes together with the decoders in
-// std_core/platform/imaging.h (HEIF and camera-raw files have no decoder on Linux yet).
+// std_core/platform/imaging.h (libheif for HEIF, LibRaw for camera raw files).
 #include "std_core/data/imagefiletypes.h"
 
 void imageFileTypes(std::vector<std::string>& extensionLists, std::vector<std::string>& labels) {
@@ -7,6 +7,8 @@ void imageFileTypes(std::vector<std::string>& extensionLists, std::vector<std::s
         {"jpg jpeg", "JPEG Image"},
         {"png", "PNG Image"},
         {"tif tiff", "TIFF Image"},
+        {"heic heif", "High Efficiency Image"},
+        {"crw cr2 cr3 nef nrw dng arw sr2 raf mrw pef rw2 orf rwl", "Raw Photo"},
     };
     for (const auto& type : kTypes) {
         extensionLists.emplace_back(type[0]);

@@ -54,37 +54,71 @@ std::uint16_t* sinkRows(RowSink& sink, std::size_t first, std::size_t count) noe
     return b.data() + first * sink.rowSamples;
 }
 
-int exifOrientation(const std::uint8_t* data, std::size_t size) {
-    if (size < 8) return 1;
-    bool little;
+namespace {
+
+// Calls visit(tag, type, count, at) for the entries of the first IFD of a TIFF-structured block
+// (from its "II" or "MM" header), at being the entry's offset, until visit answers false or an
+// entry lies outside the block.
+template <typename Visit> void forEachIfd0Entry(const TiffBlock& block, Visit visit) {
+    if (block.size < 8 || block.u16(2) != 42) return;
+    const std::uint32_t ifd = block.u32(4);
+    if (ifd > block.size - 2) return;
+    const unsigned entries = block.u16(ifd);
+    for (unsigned i = 0; i < entries; ++i) {
+        const std::size_t at = std::size_t(ifd) + 2 + std::size_t(i) * 12;
+        if (at + 12 > block.size) return;
+        if (!visit(block.u16(at), block.u16(at + 2), block.u32(at + 4), at)) return;
+    }
+}
+
+} // namespace
+
+bool TiffBlock::open(const std::uint8_t* bytes, std::size_t length) {
+    data = bytes;
+    size = length;
+    if (size < 4) return false;
     if (data[0] == 'I' && data[1] == 'I')
         little = true;
     else if (data[0] == 'M' && data[1] == 'M')
         little = false;
     else
-        return 1;
-    auto u16 = [&](std::size_t at) -> unsigned {
-        return little ? unsigned(data[at]) | unsigned(data[at + 1]) << 8
-                      : unsigned(data[at]) << 8 | unsigned(data[at + 1]);
-    };
-    auto u32 = [&](std::size_t at) -> std::uint32_t {
-        return little ? std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16
-                      : std::uint32_t(u16(at)) << 16 | std::uint32_t(u16(at + 2));
-    };
-    if (u16(2) != 42) return 1;
-    const std::uint32_t ifd = u32(4);
-    if (ifd > size - 2) return 1;
-    const unsigned entries = u16(ifd);
-    for (unsigned i = 0; i < entries; ++i) {
-        const std::size_t at = std::size_t(ifd) + 2 + std::size_t(i) * 12;
-        if (at + 12 > size) return 1;
-        if (u16(at) != 0x0112) continue;
+        return false;
+    return true;
+}
+
+int exifOrientation(const std::uint8_t* data, std::size_t size) {
+    TiffBlock block;
+    if (!block.open(data, size)) return 1;
+    int e = 1;
+    forEachIfd0Entry(block, [&](unsigned tag, unsigned type, std::uint32_t count, std::size_t at) {
+        if (tag != 0x0112) return true;
         // SHORT, one value, held in the first two bytes of the value field.
-        if (u16(at + 2) != 3 || u32(at + 4) != 1) return 1;
-        const unsigned e = u16(at + 8);
-        return e >= 1 && e <= 8 ? int(e) : 1;
-    }
-    return 1;
+        if (type == 3 && count == 1) {
+            const unsigned v = block.u16(at + 8);
+            if (v >= 1 && v <= 8) e = int(v);
+        }
+        return false;
+    });
+    return e;
+}
+
+bool tiffLooksLikeCameraRaw(const std::uint8_t* data, std::size_t size) {
+    TiffBlock block;
+    if (!block.open(data, size)) return false;
+    // Canon CR2 marks itself right after the header.
+    if (size >= 10 && data[8] == 'C' && data[9] == 'R') return true;
+    bool raw = false;
+    forEachIfd0Entry(block, [&](unsigned tag, unsigned type, std::uint32_t count, std::size_t at) {
+        // DNGVersion, SubIFDs (the sensor data beside a preview) and CFAPattern.
+        if (tag == 0xC612 || tag == 0x014A || tag == 0x828E) raw = true;
+        // Photometric interpretation CFA or LinearRaw.
+        if (tag == 0x0106 && type == 3 && count == 1) {
+            const unsigned v = block.u16(at + 8);
+            raw = raw || v == 32803 || v == 34892;
+        }
+        return !raw;
+    });
+    return raw;
 }
 
 ImagingResult normaliseDecode(RawDecode& raw, DecodedImage& image) {
@@ -154,28 +188,58 @@ void setImagingReporter(ImagingReporter r) {
     reporter.store(r);
 }
 
+namespace {
+
+// Classic TIFF (42) and BigTIFF (43), in either byte order.
+bool isTiffHeader(const std::uint8_t* head, std::size_t size) {
+    return size >= 4 &&
+           ((head[0] == 'I' && head[1] == 'I' && head[3] == 0 &&
+             (head[2] == 42 || head[2] == 43)) ||
+            (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43)));
+}
+
+} // namespace
+
 ImageFileFormat sniffImageFormat(const std::uint8_t* head, std::size_t size) {
     static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size >= 8 && std::memcmp(head, png, 8) == 0) return IMAGE_FORMAT_PNG;
     if (size >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
         return IMAGE_FORMAT_JPEG;
-    // Classic TIFF (42) and BigTIFF (43), in either byte order.
-    if (size >= 4 &&
-        ((head[0] == 'I' && head[1] == 'I' && head[3] == 0 && (head[2] == 42 || head[2] == 43)) ||
-         (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43))))
-        return IMAGE_FORMAT_TIFF;
+    if (isTiffHeader(head, size))
+        return tiffLooksLikeCameraRaw(head, size) ? IMAGE_FORMAT_CAMERA_RAW : IMAGE_FORMAT_TIFF;
     if (size >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
         return IMAGE_FORMAT_GIF;
+    // ISO base media files: the brand of the leading "ftyp" box.
+    if (size >= 12 && std::memcmp(head + 4, "ftyp", 4) == 0) {
+        static const char* const heifBrands[] = {"heic", "heix", "hevc", "hevx", "heim",
+                                                 "heis", "hevm", "hevs", "mif1", "msf1"};
+        for (const char* brand : heifBrands)
+            if (std::memcmp(head + 8, brand, 4) == 0) return IMAGE_FORMAT_HEIF;
+        if (std::memcmp(head + 8, "crx ", 4) == 0) return IMAGE_FORMAT_CAMERA_RAW;
+        return IMAGE_FORMAT_OTHER;
+    }
+    // Camera raw formats with signatures of their own: Fujifilm RAF, Canon CRW, Olympus ORF,
+    // Panasonic RW2, Minolta MRW.
+    static const struct {
+        const char* bytes;
+        std::size_t length;
+    } rawSignatures[] = {{"FUJIFILM", 8}, {"II\x1A\0\0\0HEAPCCDR", 14},
+                         {"IIRO", 4},     {"IIRS", 4},
+                         {"MMOR", 4},     {"IIU\0", 4},
+                         {"\0MRM", 4}};
+    for (const auto& signature : rawSignatures)
+        if (size >= signature.length && std::memcmp(head, signature.bytes, signature.length) == 0)
+            return IMAGE_FORMAT_CAMERA_RAW;
     return IMAGE_FORMAT_OTHER;
 }
 
 ImagingResult decodeImageFile(const std::string& path, DecodedImage& image) {
     image = DecodedImage();
-    std::uint8_t head[12];
+    std::vector<std::uint8_t> head(kImageSniffBytes);
     std::size_t got = 0;
     RawDecode raw;
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        got = std::fread(head, 1, sizeof head, f);
+        got = std::fread(head.data(), 1, head.size(), f);
         struct stat st;
         if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
             raw.fileBytes = std::uint64_t(st.st_size);
@@ -185,7 +249,7 @@ ImagingResult decodeImageFile(const std::string& path, DecodedImage& image) {
     }
     ImagingResult r;
     try {
-        switch (sniffImageFormat(head, got)) {
+        switch (sniffImageFormat(head.data(), got)) {
         case IMAGE_FORMAT_PNG:
             r = decodePng(path, raw);
             break;
@@ -195,8 +259,22 @@ ImagingResult decodeImageFile(const std::string& path, DecodedImage& image) {
         case IMAGE_FORMAT_TIFF:
             r = decodeTiff(path, raw);
             break;
-        // GIF goes to Qt's reader, which gives its first frame.
+        case IMAGE_FORMAT_HEIF:
+            r = decodeHeif(path, raw);
+            break;
+        case IMAGE_FORMAT_CAMERA_RAW:
+            r = decodeCameraRaw(path, raw);
+            // Other TIFFs may carry the tags that mark camera raw files.
+            if (!r && isTiffHeader(head.data(), got)) {
+                const std::uint64_t fileBytes = raw.fileBytes;
+                raw = RawDecode();
+                raw.fileBytes = fileBytes;
+                r = decodeTiff(path, raw);
+            }
+            break;
         case IMAGE_FORMAT_GIF:
+            r = decodeGif(path, raw);
+            break;
         case IMAGE_FORMAT_OTHER:
             r = decodeWithQt(path, raw);
             break;

@@ -45,13 +45,20 @@ enum ImageFileFormat {
     IMAGE_FORMAT_JPEG,
     IMAGE_FORMAT_TIFF,
     IMAGE_FORMAT_GIF,
+    IMAGE_FORMAT_HEIF,
+    IMAGE_FORMAT_CAMERA_RAW,
 };
 
-// The format of a file from its first bytes (12 are enough); never from its name.
+// The format of a file from its first bytes; never from its name. 12 bytes tell all formats
+// apart except the camera raw formats built on TIFF (DNG, NEF, ARW, PEF and others), which are
+// told by their first IFD: give up to kImageSniffBytes for those.
+inline constexpr std::size_t kImageSniffBytes = 65536;
 ImageFileFormat sniffImageFormat(const std::uint8_t* head, std::size_t size);
 
-// Decodes frame 0 of the file at path (UTF-8). PNG, JPEG and TIFF go to their libraries, anything
-// else to Qt's image readers. A damaged, truncated or oversized file fails; image is then empty.
+// Decodes frame 0 of the file at path (UTF-8). PNG, JPEG, TIFF, HEIF and camera raw files go to
+// their libraries (a TIFF that looks like camera raw but that LibRaw rejects goes to libtiff),
+// GIF to the GIF reader's first composed frame, anything else to Qt's image readers. A damaged,
+// truncated or oversized file fails; image is then empty.
 ImagingResult decodeImageFile(const std::string& path, DecodedImage& image);
 
 enum ImageContainer {

@@ -43,11 +43,37 @@ struct RawDecode {
 ImagingResult decodePng(const std::string& path, RawDecode& raw);
 ImagingResult decodeJpeg(const std::string& path, RawDecode& raw);
 ImagingResult decodeTiff(const std::string& path, RawDecode& raw);
+ImagingResult decodeGif(const std::string& path, RawDecode& raw);
+ImagingResult decodeHeif(const std::string& path, RawDecode& raw);
+ImagingResult decodeCameraRaw(const std::string& path, RawDecode& raw);
 ImagingResult decodeWithQt(const std::string& path, RawDecode& raw);
 
 // Applies the orientation (a quarter turn clockwise when it transposes, then the row flip, then
 // the mirror) and the alpha test, and moves the result into image.
 ImagingResult normaliseDecode(RawDecode& raw, DecodedImage& image);
+
+// A TIFF-structured block (a TIFF file's head or an EXIF block) with its byte order.
+struct TiffBlock {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    bool little = true;
+
+    // False unless the block starts with "II" or "MM" and holds the 4-byte header.
+    bool open(const std::uint8_t* bytes, std::size_t length);
+    // Callers keep at + 2 (or at + 4) within size.
+    unsigned u16(std::size_t at) const {
+        return little ? unsigned(data[at]) | unsigned(data[at + 1]) << 8
+                      : unsigned(data[at]) << 8 | unsigned(data[at + 1]);
+    }
+    std::uint32_t u32(std::size_t at) const {
+        return little ? std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16
+                      : std::uint32_t(u16(at)) << 16 | std::uint32_t(u16(at + 2));
+    }
+};
+
+// Whether a TIFF file's head (up to kImageSniffBytes) looks like camera raw: a CR2 marker, or a
+// first IFD with DNG, sub-IFD, CFA or linear-raw tags.
+bool tiffLooksLikeCameraRaw(const std::uint8_t* data, std::size_t size);
 
 // The orientation tag (0x0112) of the first IFD of a TIFF-structured EXIF block (starting at its
 // "II" or "MM" header), or 1 when it is absent, malformed or outside 1 to 8.

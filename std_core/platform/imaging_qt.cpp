@@ -1,4 +1,4 @@
-// Decoding of the formats without a codec library of their own here (GIF, BMP, ICO and whatever
+// Decoding of the formats without a codec library of their own here (BMP, ICO and whatever
 // else the installed Qt image plugins read) through QImageReader.
 #include "std_core/data/checked.h"
 #include "std_core/platform/imaging_p.h"

@@ -5,11 +5,12 @@
 
 #include <cstdlib>
 
-// Qt's platform plugins and fontconfig keep process-lifetime caches that LeakSanitizer would
-// report at exit; the project's own allocations are still checked.
+// Qt's platform plugins, fontconfig and the HEVC encoder the HEIF tests write with keep
+// process-lifetime caches that LeakSanitizer would report at exit; the project's own allocations
+// are still checked.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libQt5Core\nleak:libQt5Gui\nleak:libQt5Widgets\n"
-           "leak:libglib-2.0\nleak:libdbus-1\n";
+           "leak:libglib-2.0\nleak:libdbus-1\nleak:libx265\n";
 }
 
 int main(int argc, char** argv) {

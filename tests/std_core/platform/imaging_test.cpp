@@ -542,6 +542,22 @@ TEST(Imaging, FormatComesFromContentAndContainerFromExtension) {
         {{'M', 'M', 42, 0}, IMAGE_FORMAT_OTHER},
         {{'G', 'I', 'F', '8', '9', 'a'}, IMAGE_FORMAT_GIF},
         {{'G', 'I', 'F', '8', '8', 'a'}, IMAGE_FORMAT_OTHER},
+        {{0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'}, IMAGE_FORMAT_HEIF},
+        {{0, 0, 0, 24, 'f', 't', 'y', 'p', 'm', 'i', 'f', '1'}, IMAGE_FORMAT_HEIF},
+        {{0, 0, 0, 24, 'f', 't', 'y', 'p', 'c', 'r', 'x', ' '}, IMAGE_FORMAT_CAMERA_RAW},
+        {{0, 0, 0, 24, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm'}, IMAGE_FORMAT_OTHER},
+        {{'F', 'U', 'J', 'I', 'F', 'I', 'L', 'M'}, IMAGE_FORMAT_CAMERA_RAW},
+        {{'I', 'I', 'R', 'O', 8, 0, 0, 0}, IMAGE_FORMAT_CAMERA_RAW},
+        {{'I', 'I', 'U', 0, 8, 0, 0, 0}, IMAGE_FORMAT_CAMERA_RAW},
+        {{'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0}, IMAGE_FORMAT_CAMERA_RAW},
+        // TIFF with one IFD entry at offset 8: DNGVersion marks camera raw, Orientation does not.
+        {{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0xC6, 1, 0, 4, 0, 0, 0, 1, 4, 0, 0},
+         IMAGE_FORMAT_CAMERA_RAW},
+        {{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+         IMAGE_FORMAT_TIFF},
+        // Photometric 32803 (CFA), big-endian.
+        {{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x06, 0, 3, 0, 0, 0, 1, 0x80, 0x23, 0, 0},
+         IMAGE_FORMAT_CAMERA_RAW},
         {{}, IMAGE_FORMAT_OTHER},
     };
     for (const Sniff& s : sniffs)

@@ -112,8 +112,12 @@ TEST(Dialogs, ImageFileTypesAndMenuStyle) {
     std::vector<std::string> lists = {"keep"};
     std::vector<std::string> names;
     imageFileTypes(lists, names);
-    EXPECT_EQ(lists, (std::vector<std::string>{"keep", "jpg jpeg", "png", "tif tiff"}));
-    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(lists, (std::vector<std::string>{
+                         "keep", "jpg jpeg", "png", "tif tiff", "heic heif",
+                         "crw cr2 cr3 nef nrw dng arw sr2 raf mrw pef rw2 orf rwl"}));
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[3], "High Efficiency Image");
+    EXPECT_EQ(names[4], "Raw Photo");
     EXPECT_EQ(menuStyleSheet(),
               "QWidget{background-color:#515151;}QMenu::item::selected {background-color: "
               "#4F9CCC;}QMenu::item::disabled {color: #222222; }");
