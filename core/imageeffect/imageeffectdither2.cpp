@@ -8,7 +8,7 @@
 #include "core/imageeffect/positionhash.h"
 #include "std_core/data/imagefiletypes.h"
 #include "std_core/graphics/blendmode.h"
-#include "std_core/platform/imaging.h"
+#include "std_core/graphics/imagefile.h"
 #include "std_core/platform/parallel.h"
 
 #include <array>
@@ -140,16 +140,20 @@ void patternOrigin(const IntImage& image, bool relative, int& ox, int& oy) {
     oy = b.y;
 }
 
-// The decoded file as 8-bit RGBA, each 16-bit sample by its high byte; files without alpha
-// decode with alpha at its maximum, so their pixels weigh 1.
-bool decodePattern(const std::string& path, IntImage& out) {
-    DecodedImage decoded;
-    if (!decodeImageFile(path, decoded)) return false;
-    IntImage image(decoded.width, decoded.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-    const std::size_t samples = std::size_t(decoded.width) * std::size_t(decoded.height) * 4;
-    if (image.isEmpty() || decoded.rgba.size() != samples) return false;
-    std::uint8_t* d = image.getData8();
-    for (std::size_t i = 0; i < samples; ++i) d[i] = std::uint8_t(decoded.rgba[i] >> 8);
+// The file as 8-bit RGBA pixel by pixel: files without alpha load as RGB and deep ones as
+// 16-bit, and reading them as 8-bit RGBA gives their opaque pixels weight 1 (a format copy would
+// leave the added alpha undefined).
+bool loadPattern(const std::string& path, IntImage& out) {
+    IntImage file;
+    if (!loadImageFile(path, &file) || file.isEmpty()) return false;
+    IntImage image(file.getWidth(), file.getHeight(), IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    if (image.isEmpty()) return false;
+    for (int y = 0; y < file.getHeight(); ++y)
+        for (int x = 0; x < file.getWidth(); ++x) {
+            std::uint8_t rgba[4];
+            file.getPixel8(x, y, rgba);
+            image.setPixel(x, y, rgba);
+        }
     out = std::move(image);
     return true;
 }
@@ -245,7 +249,7 @@ bool ImageEffectDither2::loadPatternFile(const std::string& path) {
         return true;
     }
     IntImage loaded;
-    if (!decodePattern(path, loaded)) return false;
+    if (!loadPattern(path, loaded)) return false;
     custom->getImage() = std::move(loaded);
     return true;
 }

@@ -3,6 +3,7 @@
 // damaged files, and the brick presets.
 #include "core/imageeffect/imageeffectdither2.h"
 #include "core/imageeffect/positionhash.h"
+#include "std_core/data/imagefiletypes.h"
 #include "std_core/graphics/blendmode.h"
 #include "std_core/platform/imaging.h"
 #include "support/effectfixtures.h"
@@ -206,7 +207,10 @@ TEST(Dither, ChoosingAFileAsksForOneAndLoadsIntoThatKeyframe) {
     EXPECT_EQ(style->getChoiceIndex(), ImageEffectDither2::DITHER_CUSTOM);
     EXPECT_EQ(effect.fileFrame, 4);
     EXPECT_TRUE(effect.needsFile(&filters));
-    EXPECT_EQ(filters, (std::vector<std::string>{"jpg jpeg", "png", "tif tiff"}));
+    std::vector<std::string> types, labels;
+    imageFileTypes(types, labels);
+    EXPECT_FALSE(types.empty());
+    EXPECT_EQ(filters, types);
     EXPECT_TRUE(effect.needsFile(nullptr));
 
     // Cancelling: style 6 with an empty pattern, which changes nothing.
@@ -235,6 +239,11 @@ TEST(Dither, PatternFilesOfEveryKindGiveWeightsOrFailCleanly) {
     ASSERT_TRUE(writePng(folder.file("rgba8.png"), 2, 1, 4, 8, rgba8));
     ASSERT_TRUE(writePng(folder.file("rgba16.png"), 2, 1, 4, 16, rgba16));
     ASSERT_TRUE(writePng(folder.file("rgb.png"), 2, 1, 3, 8, rgb8));
+    // The raw layer-image format: magic, width and height little-endian, RGBA bytes.
+    ASSERT_TRUE(
+        writeBytesFile(folder.file("pattern.tsr"), std::string("RGBA8XXXXXXX\x02\0\0\0\x01\0\0\0"
+                                                               "\0\0\0\xff\0\0\0\0",
+                                                               28)));
     ASSERT_TRUE(
         writeBytesFile(folder.file("corrupt.png"), std::string("\x89PNG\r\n\x1a\nnope", 12)));
     struct Case {
@@ -245,7 +254,8 @@ TEST(Dither, PatternFilesOfEveryKindGiveWeightsOrFailCleanly) {
     const Case cases[] = {
         {"rgba8.png", true, "101010"},    {"rgba16.png", true, "101010"},
         {"rgb.png", true, "111111"}, // no alpha: opaque pixels weigh 1
-        {"corrupt.png", false, "??????"}, {"missing.png", false, "??????"},
+        {"pattern.tsr", true, "101010"},  {"corrupt.png", false, "??????"},
+        {"missing.png", false, "??????"},
     };
     for (const Case& c : cases) {
         ImageEffectDither2 effect(true);
