@@ -89,6 +89,6 @@ void BM_DistanceTransform_RGBA8(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(size) * size);
 }
-BENCHMARK(BM_DistanceTransform_RGBA8)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistanceTransform_RGBA8)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 } // namespace

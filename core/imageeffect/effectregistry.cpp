@@ -7,8 +7,12 @@
 #include "core/imageeffect/imageeffectcoloradjustments.h"
 #include "core/imageeffect/imageeffectcolorize.h"
 #include "core/imageeffect/imageeffectcolorkey.h"
+#include "core/imageeffect/imageeffectdither2.h"
+#include "core/imageeffect/imageeffectglow.h"
+#include "core/imageeffect/imageeffectoutline.h"
 #include "core/imageeffect/imageeffectremapcolormulti.h"
 #include "core/imageeffect/imageeffectremapcolorsinglelegacy.h"
+#include "core/imageeffect/imageeffectshadow.h"
 #include "core/imageeffect/imageeffecttext.h"
 
 #include <memory>
@@ -31,6 +35,13 @@ const std::vector<EffectClass>& effectClasses() {
          []() -> ImageEffect* { return new ImageEffectColorAdjustments(false); }},
         {EFFECT_COLOR_KEY, true, []() -> ImageEffect* { return new ImageEffectColorKey(false); }},
         {EFFECT_COLORIZE, true, []() -> ImageEffect* { return new ImageEffectColorize(false); }},
+        {EFFECT_DITHER2, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectDither2(false)); }},
+        {EFFECT_SHADOW, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectShadow(false)); }},
+        {EFFECT_GLOW, true, [] { return static_cast<ImageEffect*>(new ImageEffectGlow(false)); }},
+        {EFFECT_OUTLINE, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectOutline(false)); }},
         {EFFECT_REMAP_COLOR_MULTI, true,
          []() -> ImageEffect* { return new ImageEffectRemapColorMulti(false); }},
         {EFFECT_TEXT, true, [] { return static_cast<ImageEffect*>(new ImageEffectText(false)); }},

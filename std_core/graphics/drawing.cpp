@@ -591,31 +591,51 @@ void IntImage::distanceTransform(std::vector<float>& out, bool invert, int thres
     const int longest = std::max(width, height);
     const float inf = float(i64(longest) * longest + 1);
     const int sample = channels - 1;
-    for (int y = 0; y < height; ++y) {
-        float* row = out.data() + std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < width; ++x) {
-            const std::size_t i = sampleIndex(x, y) + std::size_t(sample);
-            const int s = bitDepth == INT_IMG_8 ? getData8()[i] : getData16()[i];
-            const bool seed = invert ? s < threshold : s >= threshold;
-            row[x] = seed ? 0.0f : inf;
-        }
-    }
+    // The seeds of columns x0 .. x0 + columns - 1 of row y as 0, every other pixel as inf, into
+    // column-major f (column c at c × height).
+    const auto gather = [&](float* f, int x0, int columns, int y) {
+        const std::size_t first = sampleIndex(x0, y) + std::size_t(sample);
+        const auto run = [&](const auto* s) {
+            for (int c = 0; c < columns; ++c, s += channels) {
+                const bool seed = invert ? int(*s) < threshold : int(*s) >= threshold;
+                f[std::size_t(c) * std::size_t(height) + std::size_t(y)] = seed ? 0.0f : inf;
+            }
+        };
+        if (bitDepth == INT_IMG_8)
+            run(getData8() + first);
+        else
+            run(getData16() + first);
+    };
 
-    std::vector<int> v(static_cast<std::size_t>(longest));
-    std::vector<float> z(std::size_t(longest) + 1);
+    // Columns are independent of each other, and so are rows: each pass runs in parallel over
+    // its lines, each task with its own work buffers, and gives the same values as in series.
     // Columns go in blocks so that the gathers read whole cache lines of the row-major buffer.
+    // A line whose values are all 0 or all inf comes out of distance1d unchanged as long as
+    // every square plus inf is exact in single precision (the meeting points are then exactly
+    // (q + p) / 2): such lines, the whole of a flat image and the empty columns of a sprite,
+    // skip the envelope.
+    const bool exactLines = i64(longest) * longest * 2 + 1 < (i64(1) << 24);
+    const auto constantLine = [&](const float* f, int n) {
+        if (!exactLines) return false;
+        const float first = f[0];
+        if (first != 0.0f && first != inf) return false;
+        for (int i = 1; i < n; ++i)
+            if (f[i] != first) return false;
+        return true;
+    };
     constexpr int block = 16;
-    std::vector<float> f(std::size_t(block) * std::size_t(height));
-    std::vector<float> d(static_cast<std::size_t>(height));
-    for (int x0 = 0; x0 < width; x0 += block) {
+    const int blocks = (width + block - 1) / block;
+    parallelFor(blocks, [&](int b) {
+        const int x0 = b * block;
         const int columns = std::min(block, width - x0);
-        for (int y = 0; y < height; ++y) {
-            const float* row = out.data() + std::size_t(y) * std::size_t(width) + std::size_t(x0);
-            for (int c = 0; c < columns; ++c)
-                f[std::size_t(c) * std::size_t(height) + std::size_t(y)] = row[c];
-        }
+        std::vector<float> f(std::size_t(columns) * std::size_t(height));
+        std::vector<float> d(static_cast<std::size_t>(height));
+        std::vector<int> v(static_cast<std::size_t>(height));
+        std::vector<float> z(std::size_t(height) + 1);
+        for (int y = 0; y < height; ++y) gather(f.data(), x0, columns, y);
         for (int c = 0; c < columns; ++c) {
             float* column = f.data() + std::size_t(c) * std::size_t(height);
+            if (constantLine(column, height)) continue;
             distance1d(column, d.data(), height, v.data(), z.data(), inf);
             std::copy(d.begin(), d.end(), column);
         }
@@ -624,13 +644,20 @@ void IntImage::distanceTransform(std::vector<float>& out, bool invert, int thres
             for (int c = 0; c < columns; ++c)
                 row[c] = f[std::size_t(c) * std::size_t(height) + std::size_t(y)];
         }
-    }
-    std::vector<float> line(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        float* row = out.data() + std::size_t(y) * std::size_t(width);
-        std::copy(row, row + width, line.begin());
-        distance1d(line.data(), row, width, v.data(), z.data(), inf);
-    }
+    });
+    constexpr int rowsPerTask = 16;
+    parallelFor((height + rowsPerTask - 1) / rowsPerTask, [&](int task) {
+        std::vector<float> line(static_cast<std::size_t>(width));
+        std::vector<int> v(static_cast<std::size_t>(width));
+        std::vector<float> z(std::size_t(width) + 1);
+        const int y1 = std::min(height, (task + 1) * rowsPerTask);
+        for (int y = task * rowsPerTask; y < y1; ++y) {
+            float* row = out.data() + std::size_t(y) * std::size_t(width);
+            if (constantLine(row, width)) continue;
+            std::copy(row, row + width, line.begin());
+            distance1d(line.data(), row, width, v.data(), z.data(), inf);
+        }
+    });
 }
 
 void IntImage::floodFill(int x, int y, const QMDoubleColor& color) {

@@ -518,6 +518,25 @@ TEST(DistanceTransform, MatchesBruteForceOnRandomMasks) {
     }
 }
 
+TEST(DistanceTransform, FlatLinesMatchTheEnvelope) {
+    // Columns and rows that are all seed or all empty, beside mixed ones, and images without
+    // any seed, whose every value is exactly the no-seed value.
+    const IntImage images[] = {
+        testimage::fromAscii({"..k...", "......", "..k...", "......"}),
+        testimage::fromAscii({"kk....", "kk....", "kk..k.", "kk...."}),
+        testimage::fromAscii({"kkkkkk", "kkkkkk", "kk.kkk"}),
+        testimage::solid(7, 3, {0, 0, 0, 0}),
+        testimage::solid(3, 9, {0, 0, 0, 255}),
+    };
+    for (const IntImage& image : images)
+        for (bool invert : {false, true}) {
+            std::vector<float> out;
+            image.distanceTransform(out, invert, 1);
+            EXPECT_EQ(out, bruteDistance(image, invert, 1))
+                << image.getWidth() << "x" << image.getHeight() << " invert " << invert;
+        }
+}
+
 TEST(DistanceTransform, SmallCasesAndFormats) {
     IntImage row = testimage::fromAscii({"k.."});
     std::vector<float> out = {7.0f};
