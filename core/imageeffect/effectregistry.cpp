@@ -3,6 +3,9 @@
 #include "core/imageeffect/effectregistry.h"
 
 #include "core/imageeffect/imageeffect.h"
+#include "core/imageeffect/imageeffectanimatetransform.h"
+#include "core/imageeffect/imageeffectmirror.h"
+#include "core/imageeffect/imageeffectparticles.h"
 
 #include <memory>
 #include <vector>
@@ -17,7 +20,15 @@ struct EffectClass {
 
 // Registry order. Each effect class adds its row when it is built.
 const std::vector<EffectClass>& effectClasses() {
-    static const std::vector<EffectClass> classes = {};
+    static const std::vector<EffectClass> classes = {
+        {EFFECT_ANIMATE_TRANSFORM, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectAnimateTransform(false)); }},
+        // Constructed in mode 2, whose parameter rebuild enables keyframe 0.
+        {EFFECT_MIRROR, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectMirror(false)); }},
+        {EFFECT_PARTICLES, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectParticles(false)); }},
+    };
     return classes;
 }
 

@@ -454,9 +454,11 @@ void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, floa
     const PixelRect b = src.getOpaqueBounds();
     if (b.width <= 0 || b.height <= 0) return;
     // The box covers the visible pixels with a margin on every side, so that the last visible
-    // row is drawn also when the source has transparent rows above its content.
-    const double x0 = std::max(b.x - 1, 0);
-    const double y0 = std::max(b.y - 1, 0);
+    // row is drawn also when the source has transparent rows above its content. The near
+    // margin is kept at the source's edge too: a turned or flipped source maps that edge to
+    // the far side of the box, where its last column or row would otherwise fall outside.
+    const double x0 = b.x - 1;
+    const double y0 = b.y - 1;
     const double x1 = x0 + b.width + 4;
     const double y1 = y0 + b.height + 2;
     const double corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
