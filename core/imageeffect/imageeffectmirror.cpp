@@ -163,7 +163,11 @@ void ImageEffectMirror::applyContentMode(IntImage& image, int frame) const {
     // region as it was before any copy keeps the mirror clean and scales alpha only once.
     IntImage source(int(columns), int(rows), IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
     if (source.isEmpty()) return;
-    image.copyRegionTo(source, int(x0), int(y0));
+    const std::size_t regionBytes = std::size_t(columns) * 4;
+    parallelFor(int(rows), [&](int row) {
+        std::memcpy(source.getData8() + source.sampleIndex(0, row),
+                    image.getData8() + image.sampleIndex(int(x0), int(y0) + row), regionBytes);
+    });
     const float fw = float(width);
     const float fh = float(height);
     for (const MatrixOld& r : reflections) {

@@ -88,13 +88,6 @@ ParticleRandomChain::ParticleRandomChain(int seed)
     : base(static_cast<std::uint32_t>(seed) * 2939u),
       state(positionHash(static_cast<std::int32_t>(base))) {}
 
-float ParticleRandomChain::next() {
-    // state lies in [0, 1], so the product lies in [-2^31, 0] and fits an int.
-    const std::int64_t step = static_cast<std::int64_t>(state * -2147483648.0f);
-    state = positionHash(static_cast<std::int32_t>(base - static_cast<std::uint32_t>(step)));
-    return state;
-}
-
 ImageEffectParticles::ImageEffectParticles(bool enabled) : ImageEffect(enabled) {}
 
 int ImageEffectParticles::getType() const {
@@ -172,6 +165,11 @@ void ImageEffectParticles::apply(IntImage& image, const EffectRenderContext& ctx
     const float fh = float(height);
     const float spriteW = float(b.width);
     const float spriteH = float(b.height);
+    // How far the drawn box of the sprite reaches from the point the turn and scale keep.
+    double reach = 0.0;
+    for (double cornerX : {-1.0, double(spriteW) + 5.0})
+        for (double cornerY : {-1.0, double(spriteH) + 3.0})
+            reach = std::max(reach, std::hypot(cornerX + tx, cornerY + ty));
     const std::int64_t pixelBudget = std::int64_t(kMaxDrawnImageAreas) * width * height;
     std::int64_t pixelsDrawn = 0;
     int draws = 0;
@@ -260,6 +258,16 @@ void ImageEffectParticles::apply(IntImage& image, const EffectRenderContext& ctx
             std::fmod(double(rotationSpeed * time + (turn - 0.5f) * s.pRotationStartRange), 360.0));
 
         if (opacity <= 0.0f || scale <= 0.0f) continue;
+        // A quick look before the matrices: the sprite turns and scales about the point that
+        // ends at (x, y) - (tx, ty), within scale * reach of it. The slack covers the float
+        // rounding of the matrix products.
+        const double cx = double(x) - tx;
+        const double cy = double(y) - ty;
+        const double radius = double(scale) * reach;
+        const double slack = 2.0 + 1e-5 * (std::fabs(cx) + std::fabs(cy) + radius + reach);
+        if (!(cx + radius + slack >= 0.0 && cx - radius - slack < fw &&
+              cy + radius + slack >= 0.0 && cy - radius - slack < fh))
+            continue;
         Matrix4d place, rotate, grow;
         place.makeTranslation(x, y, 0.0);
         rotate.makeRotation(Point3f{0.0f, 0.0f, -1.0f}, angle);

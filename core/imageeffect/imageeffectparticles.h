@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/imageeffect/imageeffect.h"
+#include "core/imageeffect/positionhash.h"
 
 #include <cstdint>
 
@@ -50,7 +51,12 @@ public:
     explicit ParticleRandomChain(int seed);
     // The state before any draw.
     float current() const { return state; }
-    float next();
+    float next() {
+        // state lies in [0, 1], so the product lies in [-2^31, 0] and fits an int.
+        const std::int64_t step = static_cast<std::int64_t>(state * -2147483648.0f);
+        state = positionHash(static_cast<std::int32_t>(base - static_cast<std::uint32_t>(step)));
+        return state;
+    }
 
 private:
     std::uint32_t base;

@@ -441,6 +441,9 @@ bool mapCorner(const Matrix4d& m, double x, double y, double& outX, double& outY
 
 } // namespace
 
+// Below this many pixels a transformed draw runs on the calling thread.
+constexpr std::int64_t kSerialDrawPixels = 16384;
+
 void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, float opacity) {
     QM_ASSERT(&src != this);
     if (!data || !src.data) return;
@@ -486,7 +489,7 @@ void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, floa
     const double reciprocal = 1.0 / double(float(inv[15]));
     const float srcWidth = float(src.width);
     const float srcHeight = float(src.height);
-    parallelFor(maxY - minY, [&](int r) {
+    auto drawRow = [&](int r) {
         const int j = minY + r;
         std::uint16_t s[4], d[4];
         for (int i = minX; i < maxX; ++i) {
@@ -523,7 +526,15 @@ void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, floa
             d[3] = checked::scaledToSample<std::uint16_t>(o * 65535.0f, 65535.0);
             setPixel16(i, j, d);
         }
-    });
+    };
+    // A small box costs less than handing its rows to other threads: callers that draw many
+    // small sprites (the particles effect) would otherwise pay the dispatch per sprite.
+    const std::int64_t boxPixels = std::int64_t(maxX - minX) * (maxY - minY);
+    if (boxPixels < kSerialDrawPixels) {
+        for (int r = 0; r < maxY - minY; ++r) drawRow(r);
+        return;
+    }
+    parallelFor(maxY - minY, drawRow);
 }
 
 // composite: RGBA onto RGBA at one depth walks the buffers directly (intimage_composite.cpp

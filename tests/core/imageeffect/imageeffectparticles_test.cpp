@@ -237,6 +237,19 @@ TEST(ImageEffectParticles, MotionRotationWobbleAndFlicker) {
     for (const auto& [time, dx] : swing)
         EXPECT_EQ(applied(*wobbling, tile(20, 30), time).getOpaqueBounds().x, 20 + dx) << time;
 
+    // Moved off the image to x = -40 but scaled by 6 about the image's centre: destination
+    // (i, j) reads tile point ((i + 48) / 6 - 8, (j - 32) / 6 + 2), and points in (-1, 3)
+    // truncate into the tile, so it covers x 0..17 and y 15..37 and must be drawn.
+    auto far = burst(1);
+    far->pDirection = {-1.0f, 0.0f};
+    far->pSpeed = 80.0f;
+    far->pScaleSpeed = 5.0f;
+    const PixelRect reached = applied(*far, tile(40, 30), 1.0f).getOpaqueBounds();
+    EXPECT_EQ(reached.x, 0);
+    EXPECT_NEAR(reached.y, 15, 1);
+    EXPECT_NEAR(reached.width, 18, 1);
+    EXPECT_NEAR(reached.height, 23, 1);
+
     // Flicker on 0.5 s, off 0.5 s.
     auto flickering = burst(1);
     flickering->pFlickerOnTime = 0.5f;

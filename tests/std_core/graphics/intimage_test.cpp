@@ -554,6 +554,25 @@ TEST(IntImageDrawTransformed, TurnedSourcesKeepEveryPixel) {
     }
 }
 
+TEST(IntImageDrawTransformed, LargeAndSmallBoxesDrawAlike) {
+    // Small boxes run on the calling thread, large ones row-parallel: both take pixel
+    // (i / 2, j / 2) of an opaque source scaled by 2.
+    for (int size : {8, 128}) {
+        IntImage sprite(size, size, RGBA, D8);
+        testimage::fillNoise(sprite, 21);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) sprite.getData8()[sprite.sampleIndex(x, y) + 3] = 255;
+        Matrix4d scale;
+        scale.makeScale(2.0, 2.0, 1.0);
+        IntImage dst = testimage::solid(2 * size, 2 * size, {0, 0, 0, 0});
+        dst.drawTransformed(sprite, scale, 1.0f);
+        for (int j = 0; j < 2 * size; j += 3)
+            for (int i = 0; i < 2 * size; i += 5)
+                ASSERT_EQ(pixel8(dst, i, j), pixel8(sprite, i / 2, j / 2))
+                    << size << ": " << i << "," << j;
+    }
+}
+
 TEST(IntImageDrawTransformed, ScaleOpacityAndFormats) {
     Matrix4d scale;
     scale.makeScale(2.0, 2.0, 1.0);
