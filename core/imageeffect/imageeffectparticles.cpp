@@ -9,6 +9,7 @@
 #include "core/imageeffect/positionhash.h"
 #include "std_core/data/checked.h"
 #include "std_core/graphics/matrix4d.h"
+#include "std_core/platform/parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,9 +113,13 @@ void ImageEffectParticles::apply(IntImage& image, const EffectRenderContext& ctx
 
     IntImage sprite(b.width, b.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
     if (sprite.isEmpty()) return;
-    image.copyRegionTo(sprite, b.x, b.y);
-    for (int y = b.y; y < b.y + b.height; ++y)
-        std::memset(image.getData8() + image.sampleIndex(b.x, y), 0, std::size_t(b.width) * 4);
+    // The content moves into the sprite and leaves the layer: it exists only as particles.
+    const std::size_t spriteRowBytes = std::size_t(b.width) * 4;
+    parallelFor(b.height, [&](int row) {
+        std::uint8_t* from = image.getData8() + image.sampleIndex(b.x, b.y + row);
+        std::memcpy(sprite.getData8() + sprite.sampleIndex(0, row), from, spriteRowBytes);
+        std::memset(from, 0, spriteRowBytes);
+    });
 
     // A stored speed of 0 frames per second gives an infinite time: it counts as 0.
     const float time = std::isfinite(ctx.time) ? ctx.time : 0.0f;
@@ -287,12 +292,12 @@ void ImageEffectParticles::apply(IntImage& image, const EffectRenderContext& ctx
                                       {-1.0, spriteH + 3.0}};
         double lowX = 0, lowY = 0, highX = 0, highY = 0;
         for (int c = 0; c < 4; ++c) {
-            const double cx = corners[c][0] * m.m[0] + corners[c][1] * m.m[4] + m.m[12];
-            const double cy = corners[c][0] * m.m[1] + corners[c][1] * m.m[5] + m.m[13];
-            lowX = c == 0 ? cx : std::min(lowX, cx);
-            highX = c == 0 ? cx : std::max(highX, cx);
-            lowY = c == 0 ? cy : std::min(lowY, cy);
-            highY = c == 0 ? cy : std::max(highY, cy);
+            const double px = corners[c][0] * m.m[0] + corners[c][1] * m.m[4] + m.m[12];
+            const double py = corners[c][0] * m.m[1] + corners[c][1] * m.m[5] + m.m[13];
+            lowX = c == 0 ? px : std::min(lowX, px);
+            highX = c == 0 ? px : std::max(highX, px);
+            lowY = c == 0 ? py : std::min(lowY, py);
+            highY = c == 0 ? py : std::max(highY, py);
         }
         if (!(highX >= 0.0 && lowX < fw && highY >= 0.0 && lowY < fh)) continue;
         const double visited = (std::min(highX, double(fw)) - std::max(lowX, 0.0) + 1.0) *
