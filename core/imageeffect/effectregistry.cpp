@@ -4,12 +4,15 @@
 
 #include "core/imageeffect/imageeffect.h"
 #include "core/imageeffect/imageeffectalphafullornone.h"
+#include "core/imageeffect/imageeffectanimatetransform.h"
 #include "core/imageeffect/imageeffectcoloradjustments.h"
 #include "core/imageeffect/imageeffectcolorize.h"
 #include "core/imageeffect/imageeffectcolorkey.h"
 #include "core/imageeffect/imageeffectdither2.h"
 #include "core/imageeffect/imageeffectglow.h"
+#include "core/imageeffect/imageeffectmirror.h"
 #include "core/imageeffect/imageeffectoutline.h"
+#include "core/imageeffect/imageeffectparticles.h"
 #include "core/imageeffect/imageeffectremapcolormulti.h"
 #include "core/imageeffect/imageeffectremapcolorsinglelegacy.h"
 #include "core/imageeffect/imageeffectshadow.h"
@@ -31,6 +34,8 @@ const std::vector<EffectClass>& effectClasses() {
     static const std::vector<EffectClass> classes = {
         {EFFECT_ALPHA_FULL_OR_NONE, true,
          []() -> ImageEffect* { return new ImageEffectAlphaFullOrNone(false); }},
+        {EFFECT_ANIMATE_TRANSFORM, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectAnimateTransform(false)); }},
         {EFFECT_COLOR_ADJUSTMENTS, true,
          []() -> ImageEffect* { return new ImageEffectColorAdjustments(false); }},
         {EFFECT_COLOR_KEY, true, []() -> ImageEffect* { return new ImageEffectColorKey(false); }},
@@ -40,8 +45,13 @@ const std::vector<EffectClass>& effectClasses() {
         {EFFECT_SHADOW, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectShadow(false)); }},
         {EFFECT_GLOW, true, [] { return static_cast<ImageEffect*>(new ImageEffectGlow(false)); }},
+        // Constructed in mode 2, whose parameter rebuild enables keyframe 0.
+        {EFFECT_MIRROR, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectMirror(false)); }},
         {EFFECT_OUTLINE, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectOutline(false)); }},
+        {EFFECT_PARTICLES, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectParticles(false)); }},
         {EFFECT_REMAP_COLOR_MULTI, true,
          []() -> ImageEffect* { return new ImageEffectRemapColorMulti(false); }},
         {EFFECT_TEXT, true, [] { return static_cast<ImageEffect*>(new ImageEffectText(false)); }},
