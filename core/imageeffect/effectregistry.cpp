@@ -3,6 +3,12 @@
 #include "core/imageeffect/effectregistry.h"
 
 #include "core/imageeffect/imageeffect.h"
+#include "core/imageeffect/imageeffectalphafullornone.h"
+#include "core/imageeffect/imageeffectcoloradjustments.h"
+#include "core/imageeffect/imageeffectcolorize.h"
+#include "core/imageeffect/imageeffectcolorkey.h"
+#include "core/imageeffect/imageeffectremapcolormulti.h"
+#include "core/imageeffect/imageeffectremapcolorsinglelegacy.h"
 
 #include <memory>
 #include <vector>
@@ -17,7 +23,18 @@ struct EffectClass {
 
 // Registry order. Each effect class adds its row when it is built.
 const std::vector<EffectClass>& effectClasses() {
-    static const std::vector<EffectClass> classes = {};
+    static const std::vector<EffectClass> classes = {
+        {EFFECT_ALPHA_FULL_OR_NONE, true,
+         []() -> ImageEffect* { return new ImageEffectAlphaFullOrNone(false); }},
+        {EFFECT_COLOR_ADJUSTMENTS, true,
+         []() -> ImageEffect* { return new ImageEffectColorAdjustments(false); }},
+        {EFFECT_COLOR_KEY, true, []() -> ImageEffect* { return new ImageEffectColorKey(false); }},
+        {EFFECT_COLORIZE, true, []() -> ImageEffect* { return new ImageEffectColorize(false); }},
+        {EFFECT_REMAP_COLOR_MULTI, true,
+         []() -> ImageEffect* { return new ImageEffectRemapColorMulti(false); }},
+        {EFFECT_REMAP_COLOR_SINGLE_LEGACY, false,
+         []() -> ImageEffect* { return new ImageEffectRemapColorSingleLegacy(false); }},
+    };
     return classes;
 }
 

@@ -82,4 +82,10 @@ inline EffectRenderContext context(int size, const EffectLayerView* layer, int f
     return ctx;
 }
 
-}  // namespace effectfixture
+// Runs the effect on the image at the frame with the context of a layer filling it.
+inline void applyEffect(ImageEffect& effect, IntImage& image, int frame = 0) {
+    FixtureLayer layer(image.getWidth());
+    effect.apply(image, context(image.getWidth(), &layer, frame));
+}
+
+} // namespace effectfixture

@@ -57,6 +57,20 @@ IntImage solid(int width, int height, Rgba8 rgba, int pixelFormat, int bitDepth)
     return image;
 }
 
+IntImage pixelRow(std::initializer_list<Rgba8> pixels) {
+    IntImage image(int(pixels.size()), 1, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    int x = 0;
+    for (const Rgba8& p : pixels) image.setPixel(x++, 0, p.data());
+    return image;
+}
+
+IntImage pixelRow16(std::initializer_list<std::array<std::uint16_t, 4>> pixels) {
+    IntImage image(int(pixels.size()), 1, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_16);
+    int x = 0;
+    for (const std::array<std::uint16_t, 4>& p : pixels) image.setPixel16(x++, 0, p.data());
+    return image;
+}
+
 void fillNoise(IntImage& image, std::uint32_t seed) {
     std::uint32_t state = seed * 2654435761u + 1u;
     const std::size_t n = image.getSampleCount();

@@ -39,6 +39,10 @@ std::vector<std::string> toAscii(const IntImage& image,
 IntImage solid(int width, int height, Rgba8 rgba, int pixelFormat = IntImage::INT_IMG_RGBA,
                int bitDepth = IntImage::INT_IMG_8);
 
+// A one-row RGBA image of the given pixels, in order (8- or 16-bit samples as given).
+IntImage pixelRow(std::initializer_list<Rgba8> pixels);
+IntImage pixelRow16(std::initializer_list<std::array<std::uint16_t, 4>> pixels);
+
 // Deterministic pseudo-random samples (every sample of every channel), for kernel comparisons.
 void fillNoise(IntImage& image, std::uint32_t seed);
 

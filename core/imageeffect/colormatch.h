@@ -1,0 +1,107 @@
+// Colour matching shared by the colour and palette effects: parameter colours on the 0..255
+// scale, the squared RGB distance, tolerance limits and the nearest-colour search with its two
+// tie rules. Every effect that compares a pixel with a colour goes through these, so that the
+// single-precision steps and the tie rules are the same everywhere.
+#pragma once
+
+#include "std_core/graphics/qmcolor.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace colormatch {
+
+// A colour on the 0..255 scale in single precision: palette entries and key colours.
+struct RGBf {
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+};
+
+// c × 255.0 in double, then rounded to single precision, per component.
+inline RGBf to255(const QMDoubleColor& c) {
+    return RGBf{float(c.r * 255.0), float(c.g * 255.0), float(c.b * 255.0)};
+}
+std::vector<RGBf> to255(const std::vector<QMDoubleColor>& colors);
+
+inline RGBf fromRgbColor(const QMRGBColor& c) {
+    return RGBf{c.r, c.g, c.b};
+}
+
+// The largest squared distance, 3 × 255²: the colour key's tolerance scale.
+inline constexpr float kKeyToleranceScale = 195075.0f;
+// The single-precision value just below 195075: the remap effects' scale, so that tolerance 1
+// still leaves the opposite corner of the colour cube unmatched.
+inline constexpr float kRemapToleranceScale = 195074.984375f;
+
+// The squared-distance limit of a tolerance t in 0..1: t × t × t × scale in single precision.
+inline float toleranceLimit(float t, float scale) {
+    return t * t * t * scale;
+}
+
+// (R − r)² + (G − g)² + (B − b)² with the byte samples as floats, in single precision, summed
+// red, green, blue.
+inline float sqDist(const std::uint8_t* pixel, const RGBf& c) {
+    const float dr = float(pixel[0]) - c.r;
+    const float dg = float(pixel[1]) - c.g;
+    const float db = float(pixel[2]) - c.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+struct NearestMatch {
+    int index = -1; // -1 only for an empty palette
+    float distance = std::numeric_limits<float>::infinity();
+};
+
+enum class NearestTie {
+    // The first entry with the smallest float distance: a later entry must be strictly nearer.
+    FIRST_STRICT,
+    // Distances truncated to unsigned integers, the best starting at 195075, and an entry
+    // taking over when it is at most as far: the last of the nearest entries wins. The match
+    // starts at entry 0, so a palette whose entries all lie beyond 195075 still gives one.
+    LAST_LE_TRUNCATED,
+};
+
+inline NearestMatch nearestFirstStrict(const std::uint8_t* pixel, const RGBf* palette, int count) {
+    NearestMatch best;
+    for (int j = 0; j < count; ++j) {
+        const float d = sqDist(pixel, palette[j]);
+        if (j == 0 || d < best.distance) {
+            best.index = j;
+            best.distance = d;
+        }
+    }
+    return best;
+}
+
+inline NearestMatch nearestLastLeTruncated(const std::uint8_t* pixel, const RGBf* palette,
+                                           int count) {
+    NearestMatch best;
+    if (count <= 0) return best;
+    std::uint32_t bestDistance = 195075u;
+    best.index = 0;
+    for (int j = 0; j < count; ++j) {
+        const float d = sqDist(pixel, palette[j]);
+        // Saturating: entries from legacy files may lie outside 0..255.
+        const std::uint32_t truncated =
+            !(d > 0.0f) ? 0u : (d >= 4294967040.0f ? 4294967040u : std::uint32_t(d));
+        if (truncated <= bestDistance) {
+            best.index = j;
+            bestDistance = truncated;
+        }
+    }
+    best.distance = float(bestDistance);
+    return best;
+}
+
+// The nearest entry of palette[0 .. count−1] to the pixel's R, G, B under the tie rule; the
+// distance is the float one for FIRST_STRICT and the truncated one for LAST_LE_TRUNCATED
+// (195075 when every entry lies beyond it).
+inline NearestMatch nearestColor(const std::uint8_t* pixel, const RGBf* palette, int count,
+                                 NearestTie tie) {
+    return tie == NearestTie::FIRST_STRICT ? nearestFirstStrict(pixel, palette, count)
+                                           : nearestLastLeTruncated(pixel, palette, count);
+}
+
+} // namespace colormatch

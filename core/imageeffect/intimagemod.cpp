@@ -1,0 +1,233 @@
+// The adjustment formulas, each with one row kernel per sample width so that the width is fixed
+// inside the loop. Every pass runs row-parallel over the area; a pixel depends on itself only.
+#include "core/imageeffect/intimagemod.h"
+
+#include "core/imageeffect/luminance.h"
+#include "std_core/data/checked.h"
+#include "std_core/data/multidata.h"
+#include "std_core/graphics/qmcolor.h"
+#include "std_core/platform/parallel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+namespace {
+
+template <typename Sample> constexpr double kMax = std::numeric_limits<Sample>::max();
+
+// The area clipped to the image, or nothing when no pixel remains.
+std::optional<PixelRect> clippedArea(const IntImage& image, const PixelRect* area) {
+    if (image.isEmpty()) return std::nullopt;
+    const std::int64_t w = image.getWidth(), h = image.getHeight();
+    std::int64_t x0 = 0, y0 = 0, x1 = w, y1 = h;
+    if (area) {
+        x0 = std::max<std::int64_t>(area->x, 0);
+        y0 = std::max<std::int64_t>(area->y, 0);
+        x1 = std::min<std::int64_t>(std::int64_t(area->x) + area->width, w);
+        y1 = std::min<std::int64_t>(std::int64_t(area->y) + area->height, h);
+    }
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    return PixelRect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
+// Calls kernel(firstSampleOfRow, pixelCount, channels) for every row of the rectangle.
+template <typename Sample, typename Kernel>
+void forEachRow(IntImage& image, const PixelRect& r, Kernel kernel) {
+    Sample* data = static_cast<Sample*>(image.getData());
+    const int channels = image.getChannels();
+    parallelFor(r.height,
+                [&](int i) { kernel(data + image.sampleIndex(r.x, r.y + i), r.width, channels); });
+}
+
+// Runs body with a null pointer of the image's sample type; other depths do nothing.
+template <typename Body> void withSampleType(const IntImage& image, Body body) {
+    if (image.getBitDepth() == IntImage::INT_IMG_8)
+        body(static_cast<std::uint8_t*>(nullptr));
+    else if (image.getBitDepth() == IntImage::INT_IMG_16)
+        body(static_cast<std::uint16_t*>(nullptr));
+}
+
+// A per-sample mapping applied to the first n channels of every pixel; 8-bit images go through
+// a table of the 256 results, which equals the formula sample by sample.
+template <typename Sample, typename Map>
+void mapSamples(IntImage& image, const PixelRect& r, int n, Map map) {
+    if constexpr (sizeof(Sample) == 1) {
+        std::array<std::uint8_t, 256> table;
+        for (int v = 0; v < 256; ++v) table[v] = map(std::uint8_t(v));
+        forEachRow<Sample>(image, r, [&](Sample* p, int count, int channels) {
+            for (int x = 0; x < count; ++x, p += channels)
+                for (int i = 0; i < n; ++i) p[i] = table[p[i]];
+        });
+    } else {
+        forEachRow<Sample>(image, r, [&](Sample* p, int count, int channels) {
+            for (int x = 0; x < count; ++x, p += channels)
+                for (int i = 0; i < n; ++i) p[i] = map(p[i]);
+        });
+    }
+}
+
+template <typename Sample> Sample exposedSample(Sample v, double x, float exponent) {
+    constexpr double M = kMax<Sample>;
+    constexpr float Mf = float(kMax<Sample>);
+    if (x == 0.0) return 0;
+    if (x < 1.0) {
+        const Sample low = v < Sample(M - 1) ? v : Sample(M - 1);
+        return checked::unitToSampleF<Sample>(powf(float(low / M), exponent), Mf);
+    }
+    const Sample high = v > 1 ? v : Sample(1);
+    const double w = M - high;
+    return Sample(Sample(M) - checked::unitToSampleF<Sample>(powf(float(w / M), exponent), Mf));
+}
+
+template <typename Sample> Sample contrastedSample(Sample v, Sample pivot, double k) {
+    constexpr double M = kMax<Sample>;
+    const double d = pivot;
+    if (v > pivot)
+        return checked::scaledToSample<Sample>(M - std::pow((M - v) / (M - d), k) * (M - d), M);
+    if (v < pivot) return checked::scaledToSample<Sample>(std::pow(v / d, k) * d, M);
+    return v;
+}
+
+bool hasColorChannels(const IntImage& image) {
+    return image.getChannels() >= 3;
+}
+
+} // namespace
+
+IntImageMod::IntImageMod(const std::string& modName) : name(modName) {}
+
+IntImageMod::~IntImageMod() {
+    if (ownsParameters)
+        for (MultiData* row : parameters) delete row;
+}
+
+double IntImageMod::amountToFactor(double amount) {
+    double k = amount * 0.02;
+    if (k > 1.0) {
+        const float bent = float(std::min(k, 1.99999));
+        k = 1.0 / (2.0 - bent);
+    }
+    return k;
+}
+
+MultiData* IntImageMod::appendAmountRow(const std::string& rowName, double value) {
+    MultiData* row = new MultiData(rowName);
+    row->setDouble(value);
+    parameters.push_back(row);
+    return row;
+}
+
+double IntImageMod::amountOf(const MultiData* row, double fallback) {
+    const MultiData::Double* record = row ? row->getDouble() : nullptr;
+    if (!record || !std::isfinite(record->value)) return fallback;
+    return std::clamp(record->value, std::min(record->min, record->max),
+                      std::max(record->min, record->max));
+}
+
+IntImageModSaturation::IntImageModSaturation(double amount) : IntImageMod("Saturation") {
+    amountRow = appendAmountRow("Amount", amount);
+}
+
+void IntImageModSaturation::apply(IntImage& image, const PixelRect* area) {
+    const double k = amountToFactor(amountOf(amountRow, 50.0));
+    // (v − L) × 1 + L gives v back for every sample, so factor 1 has nothing to do.
+    if (k == 1.0 || !hasColorChannels(image)) return;
+    const std::optional<PixelRect> r = clippedArea(image, area);
+    if (!r) return;
+    const double* weights = lumaWeights;
+    withSampleType(image, [&](auto* tag) {
+        using Sample = std::remove_pointer_t<decltype(tag)>;
+        constexpr double M = kMax<Sample>;
+        forEachRow<Sample>(image, *r, [&](Sample* p, int count, int channels) {
+            for (int x = 0; x < count; ++x, p += channels) {
+                const double grey = luminance::lumaSqrtWeighted(weights, p[0], p[1], p[2]);
+                for (int i = 0; i < 3; ++i)
+                    p[i] = checked::scaledToSample<Sample>((p[i] - grey) * k + grey, M);
+            }
+        });
+    });
+}
+
+IntImageModHueShift::IntImageModHueShift(double amount) : IntImageMod("Hue Shift") {
+    amountRow = appendAmountRow("Amount", amount);
+}
+
+void IntImageModHueShift::apply(IntImage& image, const PixelRect* area) {
+    const double s = amountOf(amountRow, 50.0) * 0.02 - 1.0;
+    // No shift: the HSV round trip alone would lower many colours by a level, and 50 is the
+    // setting that leaves the image as it is.
+    if (s == 0.0 || !hasColorChannels(image)) return;
+    const std::optional<PixelRect> r = clippedArea(image, area);
+    if (!r) return;
+    const double shift = s * 180.0;
+    withSampleType(image, [&](auto* tag) {
+        using Sample = std::remove_pointer_t<decltype(tag)>;
+        forEachRow<Sample>(image, *r, [&](Sample* p, int count, int channels) {
+            for (int x = 0; x < count; ++x, p += channels) {
+                float hue, saturation, value;
+                rgbPixelToHsv(p, hue, saturation, value);
+                const float shifted = std::fmod(float(shift + double(hue + 360.0f)), 360.0f);
+                hsvToRgbPixel(shifted, saturation, value, p);
+            }
+        });
+    });
+}
+
+IntImageModExposure::IntImageModExposure(double amount) : IntImageMod("Exposure") {
+    amountRow = appendAmountRow("Amount", amount);
+}
+
+void IntImageModExposure::apply(IntImage& image, const PixelRect* area) {
+    const double x = amountOf(amountRow, 50.0) * 0.01 * 2.0;
+    if (x == 1.0) return;
+    const std::optional<PixelRect> r = clippedArea(image, area);
+    if (!r) return;
+    const int n = std::min(image.getChannels(), 3);
+    // At x = 2 the exponent is infinite and every channel reaches the maximum.
+    float exponent = std::numeric_limits<float>::infinity();
+    if (x >= 1.0 && x < 2.0)
+        exponent = float(1.0 / (2.0 - x));
+    else if (x > 0.0 && x < 1.0)
+        exponent = float(1.0 / x);
+    withSampleType(image, [&](auto* tag) {
+        using Sample = std::remove_pointer_t<decltype(tag)>;
+        mapSamples<Sample>(image, *r, n,
+                           [&](Sample v) { return exposedSample<Sample>(v, x, exponent); });
+    });
+    if (x < 1.0) {
+        // Darkened colours lose saturation in step with the darkening.
+        IntImageModSaturation desaturate(double(powf(float(1.0 - std::fabs(x - 1.0)), 0.4f)) *
+                                         50.0);
+        desaturate.lumaWeights[0] = lumaWeights[0];
+        desaturate.lumaWeights[1] = lumaWeights[1];
+        desaturate.lumaWeights[2] = lumaWeights[2];
+        desaturate.apply(image, &*r);
+    }
+}
+
+IntImageModContrast::IntImageModContrast(double amount) : IntImageMod("Contrast") {
+    amountRow = appendAmountRow("Amount", amount);
+    originRow = appendAmountRow("Contrast Origin", 35.0);
+}
+
+void IntImageModContrast::apply(IntImage& image, const PixelRect* area) {
+    const double amount = amountOf(amountRow, 50.0);
+    if (amount == 50.0 || !hasColorChannels(image)) return;
+    const std::optional<PixelRect> r = clippedArea(image, area);
+    if (!r) return;
+    const double k = amountToFactor(amount);
+    const double origin = amountOf(originRow, 35.0);
+    withSampleType(image, [&](auto* tag) {
+        using Sample = std::remove_pointer_t<decltype(tag)>;
+        // 2.5500000000000003 is the double nearest to 255 × 0.01.
+        const double scale = sizeof(Sample) == 1 ? 2.5500000000000003 : 655.35;
+        const Sample pivot = checked::scaledToSample<Sample>(origin * scale, kMax<Sample>);
+        mapSamples<Sample>(image, *r, 3,
+                           [&](Sample v) { return contrastedSample<Sample>(v, pivot, k); });
+    });
+}
