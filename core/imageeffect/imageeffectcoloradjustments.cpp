@@ -5,6 +5,17 @@
 #include "core/imageeffect/effectregistry.h"
 #include "core/imageeffect/effectutil.h"
 #include "core/imageeffect/intimagemod.h"
+#include "std_core/platform/parallel.h"
+
+#include <algorithm>
+
+namespace {
+
+// Rows per band: enough that the 8-bit tables of exposure and contrast, built per band, cost
+// little beside the pixels.
+constexpr int kBandRows = 16;
+
+} // namespace
 
 ImageEffectColorAdjustments::ImageEffectColorAdjustments(bool enabled) : ImageEffect(enabled) {
     exposureIndex = declareAmount("exposure", "Exposure");
@@ -41,8 +52,23 @@ void ImageEffectColorAdjustments::apply(IntImage& image, const EffectRenderConte
     const double saturation = amount(saturationIndex);
     const double exposure = amount(exposureIndex);
     const double contrast = amount(contrastIndex);
-    IntImageModHueShift(hueShift).apply(image);
-    IntImageModSaturation(saturation).apply(image);
-    IntImageModExposure(exposure).apply(image);
-    IntImageModContrast(contrast).apply(image);
+    // 50 leaves the image as it is in every adjustment.
+    if (hueShift == 50.0 && saturation == 50.0 && exposure == 50.0 && contrast == 50.0) return;
+    IntImageModHueShift hueShiftMod(hueShift);
+    IntImageModSaturation saturationMod(saturation);
+    IntImageModExposure exposureMod(exposure);
+    IntImageModContrast contrastMod(contrast);
+    // Every adjustment changes each pixel from its own samples alone, so running all four over
+    // one band of rows before the next band gives the samples of four whole-image passes, with
+    // the band still in cache and one wait for all threads instead of five.
+    const int bands = (image.getHeight() + kBandRows - 1) / kBandRows;
+    parallelFor(bands, [&](int band) {
+        const int top = band * kBandRows;
+        const PixelRect rows{0, top, image.getWidth(),
+                             std::min(kBandRows, image.getHeight() - top)};
+        hueShiftMod.apply(image, &rows);
+        saturationMod.apply(image, &rows);
+        exposureMod.apply(image, &rows);
+        contrastMod.apply(image, &rows);
+    });
 }

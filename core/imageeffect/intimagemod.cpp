@@ -93,6 +93,15 @@ template <typename Sample> Sample contrastedSample(Sample v, Sample pivot, doubl
     return v;
 }
 
+// fmod(x, 360) for 0 <= x < 1440 (a shifted hue lies in 180..900): each subtraction is exact
+// there, as fmod's result is, so this equals fmod without a library call per pixel.
+inline float wrap360(float x) {
+    if (x >= 1080.0f) return x - 1080.0f;
+    if (x >= 720.0f) return x - 720.0f;
+    if (x >= 360.0f) return x - 360.0f;
+    return x;
+}
+
 bool hasColorChannels(const IntImage& image) {
     return image.getChannels() >= 3;
 }
@@ -144,10 +153,13 @@ void IntImageModSaturation::apply(IntImage& image, const PixelRect* area) {
         using Sample = std::remove_pointer_t<decltype(tag)>;
         constexpr double M = kMax<Sample>;
         forEachRow<Sample>(image, *r, [&](Sample* p, int count, int channels) {
+            // Locals, so that the byte stores cannot force them to be reloaded per pixel.
+            const double w[3] = {weights[0], weights[1], weights[2]};
+            const double factor = k;
             for (int x = 0; x < count; ++x, p += channels) {
-                const double grey = luminance::lumaSqrtWeighted(weights, p[0], p[1], p[2]);
+                const double grey = luminance::lumaSqrtWeighted(w, p[0], p[1], p[2]);
                 for (int i = 0; i < 3; ++i)
-                    p[i] = checked::scaledToSample<Sample>((p[i] - grey) * k + grey, M);
+                    p[i] = checked::scaledToSample<Sample>((p[i] - grey) * factor + grey, M);
             }
         });
     });
@@ -168,10 +180,11 @@ void IntImageModHueShift::apply(IntImage& image, const PixelRect* area) {
     withSampleType(image, [&](auto* tag) {
         using Sample = std::remove_pointer_t<decltype(tag)>;
         forEachRow<Sample>(image, *r, [&](Sample* p, int count, int channels) {
+            const double degrees = shift;
             for (int x = 0; x < count; ++x, p += channels) {
                 float hue, saturation, value;
                 rgbPixelToHsv(p, hue, saturation, value);
-                const float shifted = std::fmod(float(shift + double(hue + 360.0f)), 360.0f);
+                const float shifted = wrap360(float(degrees + double(hue + 360.0f)));
                 hsvToRgbPixel(shifted, saturation, value, p);
             }
         });

@@ -2,6 +2,7 @@
 // files held to 0..100.
 #include "core/imageeffect/imageeffectcoloradjustments.h"
 
+#include "core/imageeffect/intimagemod.h"
 #include "support/effectfixtures.h"
 #include "support/imagebuilder.h"
 
@@ -83,6 +84,21 @@ TEST(ColorAdjustments, SingleAdjustments) {
     hue.hueshift = 100;
     EXPECT_EQ(testimage::pixel8(adjusted(hue, testimage::pixelRow({{255, 0, 0, 255}})), 0, 0),
               (Rgba8{0, 254, 255, 255}));
+}
+
+TEST(ColorAdjustments, EqualsTheFourAdjustmentsAppliedInTurn) {
+    // The effect runs its passes band by band; whole-image passes in the same order must agree.
+    IntImage source(37, 53, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    testimage::fillNoise(source, 8);
+    for (const Amounts& a :
+         {Amounts{40, 60, 70, 30}, Amounts{10, 90, 20, 85}, Amounts{80, 20, 0, 0}}) {
+        IntImage expected = source;
+        IntImageModHueShift(a.hueshift).apply(expected);
+        IntImageModSaturation(a.saturation).apply(expected);
+        IntImageModExposure(a.exposure).apply(expected);
+        IntImageModContrast(a.contrast).apply(expected);
+        EXPECT_TRUE(testimage::samePixels(adjusted(a, source), expected)) << a.exposure;
+    }
 }
 
 TEST(ColorAdjustments, AmountsFromFilesAreHeldToTheirRange) {

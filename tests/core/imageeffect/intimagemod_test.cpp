@@ -3,6 +3,7 @@
 #include "core/imageeffect/intimagemod.h"
 
 #include "std_core/data/multidata.h"
+#include "std_core/graphics/qmcolor.h"
 #include "support/imagebuilder.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,29 @@ TEST(IntImageMod, HueShiftTable) {
              {65535, 0, 0, 65535},
              {32767, 65535, 0, 65535}},
         });
+}
+
+TEST(IntImageMod, HueShiftMatchesItsFormulaOnEveryPixel) {
+    // The kernel wraps the hue without fmod; compare it with the formula written out.
+    IntImage source(64, 64, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    testimage::fillNoise(source, 17);
+    for (double amount : {0.0, 13.0, 49.0, 51.0, 86.5, 100.0}) {
+        IntImage image = source;
+        IntImageModHueShift(amount).apply(image);
+        const double s = amount * 0.02 - 1.0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const Rgba8 in = testimage::pixel8(source, x, y);
+                float h, sat, v;
+                rgb8ToHsv(in.data(), h, sat, v);
+                Rgba8 expected = in;
+                hsvToRgb8(fmodf(float(s * 180.0 + double(h + 360.0f)), 360.0f), sat, v,
+                          expected.data());
+                ASSERT_EQ(testimage::pixel8(image, x, y), expected)
+                    << amount << " " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(IntImageMod, ExposureTable) {
