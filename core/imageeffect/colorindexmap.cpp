@@ -37,17 +37,6 @@ int ColorIndexMap::insert(std::uint32_t rgb, int value, bool* inserted) {
     return value;
 }
 
-void ColorIndexMap::set(std::uint32_t rgb, int value) {
-    std::size_t i = slot(rgb);
-    while (table_[i].key != rgb && table_[i].key != kEmpty) i = (i + 1) & mask_;
-    if (table_[i].key == kEmpty) {
-        bool inserted = false;
-        insert(rgb, value, &inserted);
-        return;
-    }
-    table_[i].value = value;
-}
-
 void ColorIndexMap::grow() {
     std::vector<Entry> old;
     old.swap(table_);

@@ -28,7 +28,6 @@ public:
             i = (i + 1) & mask_;
         }
     }
-    void set(std::uint32_t rgb, int value);
     std::size_t size() const { return size_; }
 
 private:

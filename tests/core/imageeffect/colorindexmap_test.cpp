@@ -20,9 +20,5 @@ TEST(ColorIndexMap, InsertFindGrow) {
     EXPECT_EQ(map.find(0x000000u, -1), 7);
     EXPECT_EQ(map.find(0xFFFFFFu, -1), 3);
     EXPECT_EQ(map.find(0x123457u, -1), -1);
-    map.set(0xFFFFFFu, 4);
-    map.set(0x123457u, 5);
-    EXPECT_EQ(map.find(0xFFFFFFu, -1), 4);
-    EXPECT_EQ(map.find(0x123457u, -1), 5);
     EXPECT_EQ(map.pack(std::array<std::uint8_t, 3>{1, 2, 3}.data()), 0x010203u);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -228,6 +229,16 @@ TEST(RemapPalette, LookupMatchesTheLiteralList) {
     document[6].a = 254.0f;
     const std::vector<std::vector<QMDoubleColor>> palettes = {
         {kRed}, {kRed, kGreen, kBlue}, std::vector<QMDoubleColor>(100, {0.25, 0.5, 0.75, 1})};
+    // Noise: nearly every pixel its own colour, more than a small table ranks, with a few
+    // pixels of two colours of equal luminance and some transparent ones.
+    IntImage noise(48, 48, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    testimage::fillNoise(noise, 5);
+    std::uint8_t* q = noise.getData8();
+    for (int i = 0; i < 48 * 48; ++i, q += 4) {
+        if (q[3] < 40) q[3] = 0;
+        const Rgba8 tie = i % 97 == 0 ? Rgba8{1, 0, 157, 255} : Rgba8{0, 31, 0, 255};
+        if (i % 97 == 0 || i % 89 == 0) std::copy(tie.begin(), tie.end(), q);
+    }
     for (int match = 0; match <= 3; ++match) {
         for (const std::vector<QMDoubleColor>& colors : palettes) {
             std::vector<QMDoubleColor> varied = colors;
@@ -236,6 +247,10 @@ TEST(RemapPalette, LookupMatchesTheLiteralList) {
                 const Settings s = settings(varied, match, 1.0, mask, document);
                 EXPECT_TRUE(testimage::samePixels(remapped(s, source), literalRemap(s, source)))
                     << "match " << match << " colours " << varied.size() << " mask " << mask;
+                if (match <= 1) {
+                    EXPECT_TRUE(testimage::samePixels(remapped(s, noise), literalRemap(s, noise)))
+                        << "noise, match " << match << " colours " << varied.size();
+                }
             }
         }
     }
