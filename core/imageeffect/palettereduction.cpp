@@ -3,6 +3,7 @@
 // additions is part of the result.
 #include "core/imageeffect/palettereduction.h"
 
+#include "core/imageeffect/colorindexmap.h"
 #include "core/imageeffect/colormatch.h"
 #include "core/imageeffect/effectutil.h"
 #include "std_core/platform/parallel.h"
@@ -37,8 +38,15 @@ void mapToNearestColor(IntImage& image, const QMArray<QMRGBColor>& search,
     std::uint8_t* data = image.getData8();
     parallelFor(image.getHeight(), [&](int y) {
         std::uint8_t* p = data + image.sampleIndex(0, y);
+        // Runs of one colour are common in sprites; their search is done once.
+        std::uint32_t previous = 0xFFFFFFFFu;
+        int j = 0;
         for (int x = 0; x < width; ++x, p += 4) {
-            const int j = colormatch::nearestFirstStrict(p, palette.data(), count).index;
+            const std::uint32_t rgb = ColorIndexMap::pack(p);
+            if (rgb != previous) {
+                j = colormatch::nearestFirstStrict(p, palette.data(), count).index;
+                previous = rgb;
+            }
             p[0] = written[3 * j];
             p[1] = written[3 * j + 1];
             p[2] = written[3 * j + 2];
@@ -59,9 +67,20 @@ QMArray<QMRGBColor> refinePalette(const IntImage& image, const QMArray<QMRGBColo
     parallelFor(height, [&](int y) {
         const std::uint8_t* p = data + image.sampleIndex(0, y);
         std::int32_t* b = bucket.data() + std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < width; ++x, p += 4)
-            b[x] =
-                p[3] == 0 ? -1 : colormatch::nearestLastLeTruncated(p, entries.data(), count).index;
+        std::uint32_t previous = 0xFFFFFFFFu;
+        std::int32_t nearest = 0;
+        for (int x = 0; x < width; ++x, p += 4) {
+            if (p[3] == 0) {
+                b[x] = -1;
+                continue;
+            }
+            const std::uint32_t rgb = ColorIndexMap::pack(p);
+            if (rgb != previous) {
+                nearest = colormatch::nearestLastLeTruncated(p, entries.data(), count).index;
+                previous = rgb;
+            }
+            b[x] = nearest;
+        }
     });
 
     std::vector<std::int64_t> members(std::size_t(count), 0);
