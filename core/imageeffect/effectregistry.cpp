@@ -5,6 +5,9 @@
 #include "core/imageeffect/imageeffect.h"
 #include "core/imageeffect/imageeffectalphafullornone.h"
 #include "core/imageeffect/imageeffectanimatetransform.h"
+#include "core/imageeffect/imageeffectautocolor2.h"
+#include "core/imageeffect/imageeffectautocolorlegacy.h"
+#include "core/imageeffect/imageeffectautogradation.h"
 #include "core/imageeffect/imageeffectcoloradjustments.h"
 #include "core/imageeffect/imageeffectcolorize.h"
 #include "core/imageeffect/imageeffectcolorkey.h"
@@ -15,6 +18,9 @@
 #include "core/imageeffect/imageeffectparticles.h"
 #include "core/imageeffect/imageeffectremapcolormulti.h"
 #include "core/imageeffect/imageeffectremapcolorsinglelegacy.h"
+#include "core/imageeffect/imageeffectremappalette.h"
+#include "core/imageeffect/imageeffectrestrictpalettelegacy.h"
+#include "core/imageeffect/imageeffectrestrictpalettetolerancelegacy.h"
 #include "core/imageeffect/imageeffectshadow.h"
 #include "core/imageeffect/imageeffecttext.h"
 
@@ -32,6 +38,10 @@ struct EffectClass {
 // Registry order. Each effect class adds its row when it is built.
 const std::vector<EffectClass>& effectClasses() {
     static const std::vector<EffectClass> classes = {
+        {EFFECT_AUTO_COLOR2, true,
+         []() -> ImageEffect* { return new ImageEffectAutoColor2(false); }},
+        {EFFECT_AUTO_GRADATION, true,
+         []() -> ImageEffect* { return new ImageEffectAutoGradation(false); }},
         {EFFECT_ALPHA_FULL_OR_NONE, true,
          []() -> ImageEffect* { return new ImageEffectAlphaFullOrNone(false); }},
         {EFFECT_ANIMATE_TRANSFORM, true,
@@ -54,9 +64,17 @@ const std::vector<EffectClass>& effectClasses() {
          [] { return static_cast<ImageEffect*>(new ImageEffectParticles(false)); }},
         {EFFECT_REMAP_COLOR_MULTI, true,
          []() -> ImageEffect* { return new ImageEffectRemapColorMulti(false); }},
+        {EFFECT_REMAP_PALETTE, true,
+         []() -> ImageEffect* { return new ImageEffectRemapPalette(false); }},
         {EFFECT_TEXT, true, [] { return static_cast<ImageEffect*>(new ImageEffectText(false)); }},
+        {EFFECT_AUTO_COLOR_LEGACY, false,
+         []() -> ImageEffect* { return new ImageEffectAutoColorLegacy(false); }},
         {EFFECT_REMAP_COLOR_SINGLE_LEGACY, false,
          []() -> ImageEffect* { return new ImageEffectRemapColorSingleLegacy(false); }},
+        {EFFECT_RESTRICT_PALETTE_LEGACY, false,
+         []() -> ImageEffect* { return new ImageEffectRestrictPaletteLegacy(false); }},
+        {EFFECT_RESTRICT_PALETTE_TOLERANCE_LEGACY, false,
+         []() -> ImageEffect* { return new ImageEffectRestrictPaletteToleranceLegacy(false); }},
     };
     return classes;
 }
