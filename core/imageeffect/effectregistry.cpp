@@ -9,6 +9,8 @@
 #include "core/imageeffect/imageeffectcolorkey.h"
 #include "core/imageeffect/imageeffectdither2.h"
 #include "core/imageeffect/imageeffectglow.h"
+#include "core/imageeffect/imageeffectgroundshadow.h"
+#include "core/imageeffect/imageeffectnoise.h"
 #include "core/imageeffect/imageeffectoutline.h"
 #include "core/imageeffect/imageeffectremapcolormulti.h"
 #include "core/imageeffect/imageeffectremapcolorsinglelegacy.h"
@@ -40,6 +42,9 @@ const std::vector<EffectClass>& effectClasses() {
         {EFFECT_SHADOW, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectShadow(false)); }},
         {EFFECT_GLOW, true, [] { return static_cast<ImageEffect*>(new ImageEffectGlow(false)); }},
+        {EFFECT_GROUND_SHADOW, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectGroundShadow(false)); }},
+        {EFFECT_NOISE, true, [] { return static_cast<ImageEffect*>(new ImageEffectNoise(false)); }},
         {EFFECT_OUTLINE, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectOutline(false)); }},
         {EFFECT_REMAP_COLOR_MULTI, true,
