@@ -13,7 +13,9 @@
 #include "core/imageeffect/imageeffectcolorkey.h"
 #include "core/imageeffect/imageeffectdither2.h"
 #include "core/imageeffect/imageeffectglow.h"
+#include "core/imageeffect/imageeffectgroundshadow.h"
 #include "core/imageeffect/imageeffectmirror.h"
+#include "core/imageeffect/imageeffectnoise.h"
 #include "core/imageeffect/imageeffectoutline.h"
 #include "core/imageeffect/imageeffectparticles.h"
 #include "core/imageeffect/imageeffectremapcolormulti.h"
@@ -55,9 +57,12 @@ const std::vector<EffectClass>& effectClasses() {
         {EFFECT_SHADOW, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectShadow(false)); }},
         {EFFECT_GLOW, true, [] { return static_cast<ImageEffect*>(new ImageEffectGlow(false)); }},
+        {EFFECT_GROUND_SHADOW, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectGroundShadow(false)); }},
         // Constructed in mode 2, whose parameter rebuild enables keyframe 0.
         {EFFECT_MIRROR, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectMirror(false)); }},
+        {EFFECT_NOISE, true, [] { return static_cast<ImageEffect*>(new ImageEffectNoise(false)); }},
         {EFFECT_OUTLINE, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectOutline(false)); }},
         {EFFECT_PARTICLES, true,
