@@ -243,6 +243,9 @@ TEST(DocumentRender, PixelModeAgainstFullResolution) {
     ASSERT_EQ(target.getHeight(), 4);
     EXPECT_EQ(testimage::toAscii(target, colours()), (Map{"....", ".r..", "..g.", "...g"}));
 
+    // The buffers kept from the smaller render do not leak into the next full one.
+    EXPECT_EQ(render(*d), source);
+
     // A target larger than the pixel size in one side only keeps its size.
     IntImage wide(8, 4, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
     d->renderImage(wide, true, {0, 0.0f}, nullptr);
