@@ -123,6 +123,10 @@ void BM_RenderImage_Pixel_20Layers_Effects(benchmark::State& state) {
     const bool reuse = state.range(1) != 0;
     auto d = nestedDocument(size * 2, size, 1);
     IntImage target(size * 2, size * 2, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    // The first render re-creates the target and fills the buffers; the counts are per render
+    // after it.
+    d->renderImage(target, true, {0, 0.0f}, nullptr);
+    if (!reuse) d->releaseRenderBuffers();
     std::int64_t allocations = 0, renders = 0;
     for (auto _ : state) {
         const std::int64_t before = allocationCount.load();
@@ -149,6 +153,8 @@ void BM_RenderImage_Full_10Bitmaps(benchmark::State& state) {
     for (int i = 0; i < 10; ++i)
         d->addLayerAtPath(bitmapLayer(*d, size, std::uint32_t(i + 1)), QMString(""));
     IntImage target(size, size, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    d->renderImage(target, false, {0, 0.0f}, nullptr);
+    if (!reuse) d->releaseRenderBuffers();
     std::int64_t allocations = 0, renders = 0;
     for (auto _ : state) {
         const std::int64_t before = allocationCount.load();
@@ -173,6 +179,7 @@ void BM_RenderImage_OnionSkin_5Frames(benchmark::State& state) {
     auto d = nestedDocument(size * 2, size, 5);
     std::vector<IntImage> targets(
         5, IntImage(size, size, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8));
+    d->renderImage(targets[0], true, {0, 0.0f}, nullptr);
     std::int64_t allocations = 0, renders = 0;
     for (auto _ : state) {
         const std::int64_t before = allocationCount.load();

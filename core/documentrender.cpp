@@ -141,7 +141,11 @@ void RenderPass::layerStep(DocumentLayer& layer, IntImage& dest, const MatrixOld
 
     // The transform list: the parent's matrix, multiplied out with every enabled effect's
     // extra transforms (each effect matrix applied first, in effect order, then the list).
-    std::vector<MatrixOld> transforms(1, parent ? *parent : MatrixOld());
+    // Without transform effects the list is the one matrix, kept off the heap.
+    const MatrixOld base = parent ? *parent : MatrixOld();
+    std::vector<MatrixOld> multiplied;
+    const MatrixOld* transforms = &base;
+    std::size_t transformCount = 1;
     if (layer.effects.count > 0) {
         const MatrixOld layerMatrix = layerMatrixOf(layer);
         for (int e = 0; e < layer.effects.count; ++e) {
@@ -151,15 +155,17 @@ void RenderPass::layerStep(DocumentLayer& layer, IntImage& dest, const MatrixOld
                 effect->getTransforms(effectContext(layer, e, settings, layerMatrix));
             if (extra.count == 0) continue;
             std::vector<MatrixOld> products;
-            products.reserve(std::size_t(extra.count) * transforms.size());
+            products.reserve(std::size_t(extra.count) * transformCount);
             for (int d = 0; d < extra.count; ++d) {
-                for (const MatrixOld& t : transforms) {
-                    MatrixOld product = t;
+                for (std::size_t j = 0; j < transformCount; ++j) {
+                    MatrixOld product = transforms[j];
                     product.multiply(extra[d]);
                     products.push_back(product);
                 }
             }
-            transforms.swap(products);
+            multiplied.swap(products);
+            transforms = multiplied.data();
+            transformCount = multiplied.size();
         }
     }
 
@@ -174,8 +180,8 @@ void RenderPass::layerStep(DocumentLayer& layer, IntImage& dest, const MatrixOld
         scale.makeScale(float(dest.getWidth()) / float(settings.canvasWidth),
                         float(dest.getHeight()) / float(settings.canvasHeight), 1.0f);
         const DocumentLayer& drawn = preview ? *preview : layer;
-        for (const MatrixOld& t : transforms) {
-            MatrixOld m = t;
+        for (std::size_t i = 0; i < transformCount; ++i) {
+            MatrixOld m = transforms[i];
             m.multiply(scale);
             drawn.drawFrame(&image, frame, &m);
         }
@@ -202,8 +208,8 @@ void RenderPass::layerStep(DocumentLayer& layer, IntImage& dest, const MatrixOld
             {
                 BlendModeOverride normal(*child);
                 clearToTransparent(childImage);
-                for (const MatrixOld& t : transforms)
-                    layerStep(*child, childImage, &t, childBelowOnly, depth + 1);
+                for (std::size_t i = 0; i < transformCount; ++i)
+                    layerStep(*child, childImage, &transforms[i], childBelowOnly, depth + 1);
             }
             if (child->parentMasked && child != only && mask && !mask->isEmpty() &&
                 isRgba8(childImage))
