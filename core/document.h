@@ -104,6 +104,26 @@ public:
     int stepFrame(int delta);
     void equalizeFrameCounts();
     void setPixelizeScale(float scale);
+
+    // Renders one frame of the whole document, or of only (the master counts as none) with
+    // its descendants, for the canvas, the preview and the exports. Pixel mode (pixelPreview
+    // or pixelSize) runs the effects and first re-creates a target larger than the pixel size
+    // in both sides at the pixel size; a full-resolution render shows the layers without their
+    // effects, transform-type effects excepted. Not re-entrant: the children's blend modes
+    // change while they render.
+    void renderImage(IntImage& target, bool pixelSize, RenderTime time, DocumentLayer* only);
+    // The render engine: clears the target's alpha and composites the tree into it at the
+    // target's size. With only set and includeDescendants off, only that layer draws its frame,
+    // still through its ancestors' effects, opacity and blend modes.
+    void renderLayers(IntImage& target, bool includeDescendants, bool applyEffects,
+                      const RenderSettings& settings, DocumentLayer* only);
+    // The document's sizes and palette with the given frame and time.
+    RenderSettings makeRenderSettings(RenderTime time) const;
+    // Frees the layer, child and mask images renders keep for the next render.
+    void releaseRenderBuffers();
+
+    // Three images per nesting level (layer, children, mask), reused from render to render.
+    std::vector<std::unique_ptr<IntImage>> renderBuffers;
 };
 
 class DocumentList {
