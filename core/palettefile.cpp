@@ -2,6 +2,8 @@
 // imported photos hold tens of thousands of colours.
 #include "core/palettefile.h"
 
+#include "core/effectelements.h"
+#include "std_core/data/qmxmlnode.h"
 #include "std_core/graphics/imagefile.h"
 #include "std_core/graphics/intimage.h"
 
@@ -77,6 +79,32 @@ void collectFrom(const Sample* samples, std::size_t pixels, int channels, bool s
 }
 
 } // namespace
+
+bool savePaletteFile(const std::string& path, const QMArray<QMRGBColor>& palette) {
+    QMXmlNode tree;
+    QMXmlNode* document = tree.addChild("document", "");
+    document->setAttribute("version", "1");
+    QMXmlNode* paletteNode = document->addChild("palette", "");
+    writeColorList(paletteNode, "colors", palette);
+    return tree.writeFile(path);
+}
+
+bool loadPaletteFile(const std::string& path, QMArray<QMRGBColor>* palette) {
+    QMXmlNode tree;
+    if (!tree.readFile(path)) return false;
+    const QMXmlNode* document = tree.findChild("document");
+    if (!document) return false;
+    const QMXmlNode* paletteNode = document->findChild("palette");
+    if (!paletteNode) return false;
+    // Only a colour list counts: another element that happens to be named "colors" would
+    // otherwise empty the palette.
+    for (const QMXmlNode& child : paletteNode->children) {
+        if (child.name != "colorlist" || child.getAttribute("name", "") != "colors") continue;
+        *palette = readColorList(child);
+        return true;
+    }
+    return false;
+}
 
 bool loadPaletteFromImageFile(const std::string& path, QMArray<QMRGBColor>* palette) {
     IntImage image;

@@ -56,6 +56,91 @@ QMArray<QMRGBColor> collectDirectly(const IntImage& image) {
     return result;
 }
 
+TEST(PaletteFile, RoundTripWritesSixDecimals) {
+    TempFolder folder;
+    const std::string path = folder.file("two.snp");
+    ASSERT_TRUE(savePaletteFile(path, colors({{255, 0, 0, 255}, {0, 0, 255, 128}})));
+    EXPECT_EQ(readBytesFile(path),
+              "<document version=\"1\">\r\n"
+              "  <palette>\r\n"
+              "    <colorlist name=\"colors\">\r\n"
+              "      <color R=\"255.000000\" G=\"0.000000\" B=\"0.000000\" A=\"255.000000\">"
+              "</color>\r\n"
+              "      <color R=\"0.000000\" G=\"0.000000\" B=\"255.000000\" A=\"128.000000\">"
+              "</color>\r\n"
+              "    </colorlist>\r\n"
+              "  </palette>\r\n"
+              "</document>\r\n");
+    QMArray<QMRGBColor> palette;
+    ASSERT_TRUE(loadPaletteFile(path, &palette));
+    EXPECT_EQ(palette.toStdVector(), std::vector<QMRGBColor>({{255, 0, 0, 255}, {0, 0, 255, 128}}));
+
+    // An empty palette is a palette too.
+    ASSERT_TRUE(savePaletteFile(path, QMArray<QMRGBColor>()));
+    ASSERT_TRUE(loadPaletteFile(path, &palette));
+    EXPECT_EQ(palette.count, 0);
+}
+
+TEST(PaletteFile, FilesWithoutAColorsListLeaveThePaletteAlone) {
+    TempFolder folder;
+    const char* const color = "<color R=\"1\" G=\"2\" B=\"3\" A=\"4\"></color>";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"list named otherwise", std::string("<document version=\"1\"><palette>"
+                                             "<colorlist name=\"colours\">") +
+                                     color + "</colorlist></palette></document>"},
+        {"not a colour list", std::string("<document version=\"1\"><palette>"
+                                          "<float name=\"colors\" value=\"1\"></float>"
+                                          "</palette></document>")},
+        {"no palette", std::string("<document version=\"1\"><colorlist name=\"colors\">") + color +
+                           "</colorlist></document>"},
+        {"no document",
+         std::string("<palette><colorlist name=\"colors\">") + color + "</colorlist></palette>"},
+        {"not XML", "\x01\x02 binary"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.file("case.snp");
+        ASSERT_TRUE(writeBytesFile(path, c.text));
+        QMArray<QMRGBColor> palette = colors({{9, 9, 9, 9}});
+        EXPECT_FALSE(loadPaletteFile(path, &palette)) << c.name;
+        EXPECT_EQ(palette.toStdVector(), std::vector<QMRGBColor>({{9, 9, 9, 9}})) << c.name;
+    }
+    QMArray<QMRGBColor> palette;
+    EXPECT_FALSE(loadPaletteFile(folder.file("missing.snp"), &palette));
+    // The first list named "colors" is read; the version is not looked at.
+    const std::string path = folder.file("second.snp");
+    ASSERT_TRUE(writeBytesFile(path, std::string("<document version=\"9\"><palette>"
+                                                 "<colorlist name=\"other\"></colorlist>"
+                                                 "<colorlist name=\"colors\">") +
+                                         color + "</colorlist><colorlist name=\"colors\">" +
+                                         "</colorlist></palette></document>"));
+    ASSERT_TRUE(loadPaletteFile(path, &palette));
+    EXPECT_EQ(palette.toStdVector(), std::vector<QMRGBColor>({{1, 2, 3, 4}}));
+}
+
+TEST(PaletteFile, ColoursAreClampedOnRead) {
+    TempFolder folder;
+    const std::string path = folder.file("wild.snp");
+    ASSERT_TRUE(writeBytesFile(path, "<document version=\"1\"><palette><colorlist name=\"colors\">"
+                                     "<color R=\"300\" G=\"-5\" B=\"nan\" A=\"1e30\"></color>"
+                                     "<color R=\"inf\" G=\"12.5\" B=\"x\"></color>"
+                                     "</colorlist></palette></document>"));
+    QMArray<QMRGBColor> palette;
+    ASSERT_TRUE(loadPaletteFile(path, &palette));
+    // Non-finite or missing components count as absent: 0, and 255 for alpha.
+    EXPECT_EQ(palette.toStdVector(),
+              std::vector<QMRGBColor>({{255, 0, 0, 255}, {0, 12.5f, 0, 255}}));
+}
+
+TEST(PaletteFile, UnwritablePathFails) {
+    TempFolder folder;
+    EXPECT_FALSE(savePaletteFile(folder.file("absent/p.snp"), colors({{1, 2, 3, 4}})));
+}
+
 TEST(CollectUniqueColors, KeepsFirstAppearanceAndSkipsTransparent) {
     struct Case {
         const char* name;
