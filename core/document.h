@@ -149,6 +149,14 @@ public:
     // The stack's undo and redo after flushing a pending stroke step.
     void undo();
     void redo();
+
+    // Layer-effect presets (snfx). folder ends with '/' and is made empty and removed by the
+    // caller. Saving stores the current layer's effects at frame 0; false without a current
+    // layer or when the archive was not written whole.
+    bool saveLayerEffectsPreset(const std::string& folder, const std::string& path);
+    // Appends the stored effects to the current layer as one undo step; true when at least one
+    // effect was appended. Without a current layer nothing is read.
+    bool loadLayerEffectsPreset(const std::string& folder, const std::string& path);
 };
 
 class DocumentList {
