@@ -14,14 +14,15 @@ locale_t cLocale() {
     return locale;
 }
 
-}  // namespace
+} // namespace
 
 std::string formatFixed6(double value) {
     if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     // The largest double needs 309 integer digits, a sign, a point and six decimals.
     char buffer[330];
-    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
     return std::string(buffer, result.ptr);
 }
 
@@ -50,5 +51,21 @@ std::optional<int> parseWholeInt(const char* text) {
     if (*p != '\0') return std::nullopt;
     if (negative) value = -value;
     if (value > 2147483647LL) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+std::optional<int> parseLeadingInt(const char* text) {
+    if (!text) return std::nullopt;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p < '0' || *p > '9') return std::nullopt;
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (value <= 2147483648LL) value = value * 10 + (*p - '0');
+    if (negative) value = -value;
+    if (value > 2147483647LL) return 2147483647;
+    if (value < -2147483648LL) return -2147483647 - 1;
     return static_cast<int>(value);
 }

@@ -15,3 +15,8 @@ double parseDouble(const char* text, const char** end = nullptr);
 // A whole decimal number that fills the text completely: an optional sign and digits, within
 // int's range. Anything else (blanks, a fraction, an exponent, overflow) gives nothing.
 std::optional<int> parseWholeInt(const char* text);
+
+// The integer that files of the editor store: optional blanks and sign, then decimal digits up to
+// the first character that cannot continue them ("1.000000" reads as 1). Values outside int's
+// range saturate; text without digits gives nothing.
+std::optional<int> parseLeadingInt(const char* text);

@@ -11,17 +11,17 @@
 
 namespace {
 
-
 std::string cFormat(double v) {
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%f", v);
     return buffer;
 }
 
-const double kValues[] = {0.0, -0.0, 0.5, 1.0 / 3.0, -2.25, 255.0, 1e-7, 0.0000005, 0.0000015,
-                          123456789.123456789, 1e20, -1e300, 2.5e-6};
+const double kValues[] = {0.0,   -0.0,   0.5,       1.0 / 3.0, -2.25,
+                          255.0, 1e-7,   0.0000005, 0.0000015, 123456789.123456789,
+                          1e20,  -1e300, 2.5e-6};
 
-}  // namespace
+} // namespace
 
 TEST(NumberText, FormatsAsPrintfInTheCLocale) {
     for (double v : kValues) EXPECT_EQ(formatFixed6(v), cFormat(v)) << v;
@@ -36,9 +36,9 @@ TEST(NumberText, ParsesAsStrtodInTheCLocale) {
         double value;
         int consumed;
     };
-    const Case cases[] = {{"0.5", 0.5, 3},      {"  -2.25x", -2.25, 7}, {"+1e3", 1000.0, 4},
-                          {"abc", 0.0, 0},      {"", 0.0, 0},           {"0x10", 16.0, 4},
-                          {"7,5", 7.0, 1},      {"\t3", 3.0, 2},        {".25", 0.25, 3}};
+    const Case cases[] = {{"0.5", 0.5, 3}, {"  -2.25x", -2.25, 7}, {"+1e3", 1000.0, 4},
+                          {"abc", 0.0, 0}, {"", 0.0, 0},           {"0x10", 16.0, 4},
+                          {"7,5", 7.0, 1}, {"\t3", 3.0, 2},        {".25", 0.25, 3}};
     for (const Case& c : cases) {
         const char* end = nullptr;
         EXPECT_EQ(parseDouble(c.text, &end), c.value) << c.text;
@@ -52,7 +52,7 @@ TEST(NumberText, ParsesAsStrtodInTheCLocale) {
 TEST(NumberText, IgnoresACommaDecimalLocale) {
     CommaLocale comma;
     if (!comma.active()) GTEST_SKIP() << "no comma-decimal locale installed";
-    EXPECT_EQ(cFormat(0.5), "0,500000");  // the hazard these helpers exist for
+    EXPECT_EQ(cFormat(0.5), "0,500000"); // the hazard these helpers exist for
     EXPECT_EQ(formatFixed6(0.5), "0.500000");
     EXPECT_EQ(parseDouble("0.5"), 0.5);
 }
@@ -82,4 +82,26 @@ TEST(NumberText, WholeIntegersFillTheText) {
     };
     for (const Case& c : cases) EXPECT_EQ(parseWholeInt(c.text), c.value) << c.text;
     EXPECT_EQ(parseWholeInt(nullptr), std::nullopt);
+}
+
+TEST(NumberText, ParseLeadingIntStopsAndSaturates) {
+    struct Case {
+        const char* text;
+        std::optional<int> value;
+    };
+    const Case cases[] = {
+        {"1.000000", 1},
+        {"-3abc", -3},
+        {" 12", 12},
+        {"+0", 0},
+        {"99999999999999999999", 2147483647},
+        {"-99999999999999999999", -2147483647 - 1},
+        {"2147483648", 2147483647},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"nan", std::nullopt},
+        {".5", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseLeadingInt(c.text), c.value) << c.text;
+    EXPECT_EQ(parseLeadingInt(nullptr), std::nullopt);
 }
