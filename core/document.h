@@ -105,6 +105,26 @@ public:
     void equalizeFrameCounts();
     void setPixelizeScale(float scale);
 
+    // Renders one frame of the whole document, or of only (the master counts as none) with
+    // its descendants, for the canvas, the preview and the exports. Pixel mode (pixelPreview
+    // or pixelSize) runs the effects and first re-creates a target larger than the pixel size
+    // in both sides at the pixel size; a full-resolution render shows the layers without their
+    // effects, transform-type effects excepted. Not re-entrant: the children's blend modes
+    // change while they render.
+    void renderImage(IntImage& target, bool pixelSize, RenderTime time, DocumentLayer* only);
+    // The render engine: clears the target's alpha and composites the tree into it at the
+    // target's size. With only set and includeDescendants off, only that layer draws its frame,
+    // still through its ancestors' effects, opacity and blend modes.
+    void renderLayers(IntImage& target, bool includeDescendants, bool applyEffects,
+                      const RenderSettings& settings, DocumentLayer* only);
+    // The document's sizes and palette with the given frame and time.
+    RenderSettings makeRenderSettings(RenderTime time) const;
+    // Frees the layer, child and mask images renders keep for the next render.
+    void releaseRenderBuffers();
+
+    // Three images per nesting level (layer, children, mask), reused from render to render.
+    std::vector<std::unique_ptr<IntImage>> renderBuffers;
+
     // Undoable edits. Frame edits act on every layer, master included. Each records its own
     // undo step (or one group); a tree-changing edit first hands a pending stroke step to the
     // stack, so that steps stay in the order of the edits they record.
@@ -133,6 +153,12 @@ public:
     bool moveLayer(DocumentLayer* layer, DocumentLayer* newParent, DocumentLayer* after);
     // Moves every transform key so the artwork stays centred; the pixel size stays.
     void resizeCanvas(int width, int height);
+    // Replaces layer by a bitmap layer holding its renders at the pixel size, one per frame,
+    // magnified over the canvas; becomes current. Null (nothing changed) for the master or a
+    // layer outside the tree. Without withChildren the children move to the new layer.
+    DocumentLayer* rasterizeLayer(DocumentLayer* layer, bool withEffects, bool withChildren);
+    // Rasterises every layer at the pixel size, which becomes the canvas size.
+    void bakePixelSize(bool withEffects);
 
     // Undo steps recorded before the caller changes a layer itself.
     void recordLayerEffectsUndo();
