@@ -330,8 +330,7 @@ void Document::updateCurrentImageBounds() {
     if (FrameImageDataBitmap* bitmap = currentKeyBitmap(current)) bitmap->updateContentBounds();
 }
 
-DocumentLayer* Document::rasterizeLayer(DocumentLayer* layer, bool withEffects,
-                                        bool withChildren) {
+DocumentLayer* Document::rasterizeLayer(DocumentLayer* layer, bool withEffects, bool withChildren) {
     // The root cannot leave its own tree.
     if (!layer || layer == &master || !master.isAncestorOf(layer)) return nullptr;
     flushPendingStroke();
