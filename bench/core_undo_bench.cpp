@@ -1,5 +1,5 @@
-// The cost a paint stroke pays on release: the image undo step's commit compares the layer
-// with its copy pixel by pixel and crops the copy to what changed.
+// The cost a paint stroke pays on release (the image undo step's commit compares the layer with
+// its copy pixel by pixel and crops the copy to what changed), and rasterising an animation.
 #include "core/document.h"
 #include "core/undocommands.h"
 #include "std_core/graphics/intimage.h"
@@ -57,5 +57,32 @@ BENCHMARK_CAPTURE(BM_UndoImageCommit, CentreDot_RGBA8, STROKE_CENTRE_DOT)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A 24-frame layer with its own image per frame, rasterised at the pixel size: 24 renders and
+// the undo snapshot of the tree.
+void BM_RasterizeLayer_24Frames(benchmark::State& state) {
+    const int size = int(state.range(0));
+    Document document(size, size);
+    document.pixelWidth = document.pixelHeight = size;
+    document.animation.frameCount = 24;
+    document.master.insertFrame(23);
+    IntImage image(size, size, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    std::uint8_t* p = image.getData8();
+    for (std::size_t i = 0; i < image.getSampleCount(); ++i) p[i] = std::uint8_t(i * 13u >> 2);
+    auto* layer = new DocumentLayer(std::make_shared<FrameImageDataBitmap>(image), QMString("l"));
+    document.addLayerAtPath(layer, QMString(""));
+    layer->setPerFrameImages(true, true);
+    DocumentLayer* current = layer;
+    for (auto _ : state) {
+        current = document.rasterizeLayer(current, false, false);
+        benchmark::DoNotOptimize(current);
+        // Keeps the history from holding ever more replaced layers.
+        state.PauseTiming();
+        document.undoStack.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(size) * size * 24);
+}
+BENCHMARK(BM_RasterizeLayer_24Frames)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -153,6 +153,12 @@ public:
     bool moveLayer(DocumentLayer* layer, DocumentLayer* newParent, DocumentLayer* after);
     // Moves every transform key so the artwork stays centred; the pixel size stays.
     void resizeCanvas(int width, int height);
+    // Replaces layer by a bitmap layer holding its renders at the pixel size, one per frame,
+    // magnified over the canvas; becomes current. Null (nothing changed) for the master or a
+    // layer outside the tree. Without withChildren the children move to the new layer.
+    DocumentLayer* rasterizeLayer(DocumentLayer* layer, bool withEffects, bool withChildren);
+    // Rasterises every layer at the pixel size, which becomes the canvas size.
+    void bakePixelSize(bool withEffects);
 
     // Undo steps recorded before the caller changes a layer itself.
     void recordLayerEffectsUndo();

@@ -329,3 +329,74 @@ void Document::updateCurrentImageBounds() {
     if (!isBitmapVisible(current)) return;
     if (FrameImageDataBitmap* bitmap = currentKeyBitmap(current)) bitmap->updateContentBounds();
 }
+
+DocumentLayer* Document::rasterizeLayer(DocumentLayer* layer, bool withEffects, bool withChildren) {
+    // The root cannot leave its own tree.
+    if (!layer || layer == &master || !master.isAncestorOf(layer)) return nullptr;
+    flushPendingStroke();
+    const float oldOpacity = layer->opacity;
+    if (!withEffects) layer->opacity = 1.0f;
+    IntImage target(pixelWidth, pixelHeight, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    auto renderFrame = [&](int frame) {
+        target.fill(QMDoubleColor(0.0, 0.0, 0.0, 0.0));
+        const float fps = animation.framesPerSecond >= 0.01f ? animation.framesPerSecond : 0.01f;
+        renderLayers(target, withChildren, withEffects,
+                     makeRenderSettings(RenderTime{frame, float(frame) / fps}), layer);
+        return std::make_shared<FrameImageDataBitmap>(target);
+    };
+
+    std::shared_ptr<FrameImageDataBitmap> first = renderFrame(0);
+    UndoGroup group(undoStack);
+    auto* snapshot = new UndoCommandAddDeleteMultiLayers(this);
+    auto* made = new DocumentLayer(first, layer->name);
+    if (!withEffects) {
+        made->replaceEffects(layer->cloneEffects());
+        made->opacity = oldOpacity;
+    }
+    made->parentMasked = layer->parentMasked;
+    made->fxToChildren = layer->fxToChildren;
+    for (int i = 1; i < layer->frames.count; ++i) {
+        std::shared_ptr<FrameImageDataBitmap> render = renderFrame(i);
+        made->insertFrame(-1);
+        LayerFrame& cell = made->frames[made->frames.count - 1];
+        cell.keyImage = true;
+        cell.image = std::move(render);
+    }
+    for (int i = 0; i < made->frames.count; ++i) {
+        LayerFrame& cell = made->frames[i];
+        cell.keyTransform = i == 0;
+        cell.keyVisibility = i == 0 || layer->frames[i].keyVisibility;
+        cell.visible = layer->getVisibilityAt(i);
+    }
+    if (made->frames.count > 1) made->setPerFrameImages(true, true);
+    if (!withEffects) layer->opacity = std::clamp(oldOpacity, 0.0f, 1.0f);
+
+    const QMString path = getLayerPath(layer);
+    clearCachedComposite();
+    master.removeDescendant(layer);
+    made->frames[0].transform = lowResolutionTransform(*this);
+    made->setCurrentFrame(animation.currentFrame);
+    // Rendered into the new layer, the children stay with the old one and the undo step;
+    // otherwise they carry on below the new layer.
+    if (!withChildren) {
+        for (DocumentLayer* child : layer->children) made->insertChild(child, -1);
+        layer->children.release();
+    }
+    addLayerAtPath(made, path);
+    undoStack.add(snapshot);
+    setCurrentLayer(made);
+    return made;
+}
+
+void Document::bakePixelSize(bool withEffects) {
+    flushPendingStroke();
+    UndoGroup group(undoStack);
+    undoStack.add(new UndoCommandDocumentPixelizeLevel(this));
+    for (DocumentLayer* layer : flattenLayerList(master.children)) {
+        DocumentLayer* made = rasterizeLayer(layer, withEffects, false);
+        if (made) made->frames[0].transform = LayerTransform();
+    }
+    canvasWidth = pixelWidth;
+    canvasHeight = pixelHeight;
+    clearCachedComposite();
+}

@@ -127,6 +127,12 @@ const std::vector<EditCase>& editCases() {
              auto* data = static_cast<FrameImageDataVector*>(r.v->getKeyImageData(-1));
              data->setShape(docfixture::triangle(1.5f));
          }},
+        {"rasterizeWithChildren", [](Rich& r) { r.doc->rasterizeLayer(r.a, false, true); }},
+        {"rasterizeMovingChildren", [](Rich& r) { r.doc->rasterizeLayer(r.a, false, false); }},
+        {"rasterizeGrandchildWithEffects",
+         [](Rich& r) { r.doc->rasterizeLayer(r.c, true, false); }},
+        {"rasterizePerFrame", [](Rich& r) { r.doc->rasterizeLayer(r.p, true, true); }},
+        {"bakePixelSize", [](Rich& r) { r.doc->bakePixelSize(false); }},
         {"stroke",
          [](Rich& r) {
              r.doc->beginImageStrokeUndo();
@@ -186,6 +192,13 @@ TEST(DocumentEdits, GuardsLeaveTheDocumentUnchanged) {
          [](Rich& r) {
              r.doc->setCurrentLayer(&r.doc->master);
              return r.doc->deleteCurrentLayer();
+         }},
+        {"rasterizeMaster",
+         [](Rich& r) { return r.doc->rasterizeLayer(&r.doc->master, true, true) != nullptr; }},
+        {"rasterizeOutside",
+         [](Rich& r) {
+             DocumentLayer outside(QMString("x"));
+             return r.doc->rasterizeLayer(&outside, true, true) != nullptr;
          }},
         {"moveIntoItself", [](Rich& r) { return r.doc->moveLayer(r.a, r.a, nullptr); }},
         {"moveIntoGrandchild", [](Rich& r) { return r.doc->moveLayer(r.a, r.c, nullptr); }},
@@ -417,6 +430,144 @@ TEST(DocumentEdits, FrameEditsKeepCountsConsistent) {
     ASSERT_TRUE(r.doc->moveLayer(r.v, &r.doc->master, r.a)); // V P A -> P A V
     ASSERT_EQ(r.doc->master.children.count, 3);
     EXPECT_EQ(r.doc->master.children[2], r.v);
+}
+
+} // namespace
+
+namespace {
+
+using testimage::fromAscii;
+using testimage::toAscii;
+
+const IntImage& cellImage(DocumentLayer* layer, int frame) {
+    auto* bitmap = static_cast<FrameImageDataBitmap*>(layer->frames[frame].image.get());
+    bitmap->expand();
+    return *bitmap->fullImage;
+}
+
+// L (red at (1, 1), green from its image key at 2, hidden at 1 only, opacity 0.5, one effect,
+// effects before its children) with
+// a child K (blue at (0, 3)). The pixel size is the canvas size, so renders are 1:1.
+struct Small {
+    std::unique_ptr<Document> doc = testdoc::makeDocument(4, 4, 3);
+    DocumentLayer* l = nullptr;
+    DocumentLayer* k = nullptr;
+
+    Small() {
+        doc->pixelWidth = doc->pixelHeight = 4;
+        l = new DocumentLayer(
+            std::make_shared<FrameImageDataBitmap>(fromAscii({"....", ".r..", "....", "...."})),
+            QMString("L"));
+        doc->addLayerAtPath(l, QMString(""));
+        l->setKey(KEY_IMAGE, true, 2, false);
+        l->frames[2].image =
+            std::make_shared<FrameImageDataBitmap>(fromAscii({"....", "....", "..g.", "...."}));
+        l->setKey(KEY_VISIBILITY, true, 1, true);
+        l->frames[1].visible = false;
+        l->setKey(KEY_VISIBILITY, true, 2, true);
+        l->frames[2].visible = true;
+        l->opacity = 0.5f;
+        l->fxToChildren = false;
+        l->insertEffect(makeTestEffect({0, 2}), -1);
+        k = new DocumentLayer(
+            std::make_shared<FrameImageDataBitmap>(fromAscii({"....", "....", "....", "b..."})),
+            QMString("K"));
+        l->insertChild(k, 0);
+        fitFrames(k);
+        doc->setCurrentLayer(l);
+    }
+    void fitFrames(DocumentLayer* layer) {
+        while (layer->frames.count < doc->animation.frameCount) layer->insertFrame(-1);
+    }
+};
+
+TEST(DocumentEdits, RasterizeRendersEveryFrameIntoANewLayer) {
+    registerTestEffect();
+    Small s;
+    DocumentLayer* made = s.doc->rasterizeLayer(s.l, false, false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(s.doc->getCurrentLayer(), made);
+    EXPECT_STREQ(made->name.c_str(), "L");
+    ASSERT_EQ(made->frames.count, 3);
+    EXPECT_TRUE(made->perFrameImages);
+    // Rendered at opacity 1 and without the effect; the opacity and a copy of the effect stay
+    // on the new layer.
+    EXPECT_EQ(toAscii(cellImage(made, 0)),
+              (std::vector<std::string>{"....", ".r..", "....", "...."}));
+    EXPECT_EQ(toAscii(cellImage(made, 1)),
+              (std::vector<std::string>{"....", "....", "....", "...."}));
+    EXPECT_EQ(toAscii(cellImage(made, 2)),
+              (std::vector<std::string>{"....", "....", "..g.", "...."}));
+    EXPECT_FLOAT_EQ(made->opacity, 0.5f);
+    EXPECT_FLOAT_EQ(s.l->opacity, 0.5f);
+    EXPECT_EQ(made->effects.count, 1);
+    EXPECT_FALSE(made->fxToChildren);
+    EXPECT_TRUE(made->frames[1].keyVisibility);
+    EXPECT_FALSE(made->frames[1].visible);
+    EXPECT_TRUE(made->frames[2].keyVisibility);
+    EXPECT_TRUE(made->frames[2].visible);
+    EXPECT_FALSE(made->frames[1].keyTransform);
+    EXPECT_EQ(made->frames[0].transform, LayerTransform());
+    // The child moved below the new layer, and the old layer left the tree.
+    ASSERT_EQ(made->children.count, 1);
+    EXPECT_EQ(made->children[0], s.k);
+    EXPECT_EQ(s.doc->master.findParentOf(s.l), nullptr);
+    EXPECT_TRUE(documentInvariantsHold(*s.doc));
+}
+
+TEST(DocumentEdits, RasterizeWithChildrenAndEffectsBakesThemIn) {
+    registerTestEffect();
+    Small s;
+    s.l->clearEffects();
+    DocumentLayer* made = s.doc->rasterizeLayer(s.l, true, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->children.count, 0);
+    EXPECT_EQ(made->effects.count, 0);
+    EXPECT_FLOAT_EQ(made->opacity, 1.0f);
+    // Opacity 0.5 baked in: both the layer's pixel and its child's.
+    EXPECT_NEAR(testimage::pixel8(cellImage(made, 0), 1, 1)[3], 127.5, 0.5);
+    EXPECT_NEAR(testimage::pixel8(cellImage(made, 0), 0, 3)[3], 127.5, 0.5);
+    EXPECT_EQ(testimage::pixel8(cellImage(made, 0), 0, 3)[2], 255);
+}
+
+TEST(DocumentEdits, RasterizeNestedLayerBakesItsAncestorsOpacity) {
+    // The child renders through its parent's opacity, which the parent keeps as well: the
+    // baked child shows half alpha on its own and a quarter under its parent.
+    registerTestEffect();
+    Small s;
+    DocumentLayer* made = s.doc->rasterizeLayer(s.k, false, false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(s.doc->master.findParentOf(made), s.l);
+    EXPECT_NEAR(testimage::pixel8(cellImage(made, 0), 0, 3)[3], 127.5, 0.5);
+}
+
+TEST(DocumentEdits, RasterizeMagnifiesThePixelSizeOverTheCanvasAndBakeUndoes) {
+    registerTestEffect();
+    Small s;
+    s.doc->pixelWidth = 2;
+    s.doc->pixelHeight = 1;
+    DocumentLayer* made = s.doc->rasterizeLayer(s.l, false, false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(cellImage(made, 0).getWidth(), 2);
+    EXPECT_EQ(cellImage(made, 0).getHeight(), 1);
+    const LayerTransform& t = made->frames[0].transform;
+    EXPECT_FLOAT_EQ(t.offsetX, 1.0f);
+    EXPECT_FLOAT_EQ(t.offsetY, 1.5f);
+    EXPECT_FLOAT_EQ(t.scaleX, 2.0f);
+    EXPECT_FLOAT_EQ(t.scaleY, 4.0f);
+
+    Small b;
+    b.doc->pixelWidth = b.doc->pixelHeight = 2;
+    b.doc->bakePixelSize(false);
+    EXPECT_EQ(b.doc->canvasWidth, 2);
+    EXPECT_EQ(b.doc->canvasHeight, 2);
+    ASSERT_EQ(b.doc->master.children.count, 1);
+    DocumentLayer* top = b.doc->master.children[0];
+    EXPECT_EQ(top->frames[0].transform, LayerTransform());
+    ASSERT_EQ(top->children.count, 1);
+    EXPECT_EQ(top->children[0]->frames[0].transform, LayerTransform());
+    EXPECT_EQ(cellImage(top->children[0], 0).getWidth(), 2);
+    EXPECT_EQ(b.doc->undoStack.undoList.count, 1);
 }
 
 } // namespace
