@@ -4,14 +4,17 @@
 
 #include "core/imageeffect/imageeffect.h"
 #include "core/imageeffect/imageeffectalphafullornone.h"
+#include "core/imageeffect/imageeffectautoshade.h"
 #include "core/imageeffect/imageeffectcoloradjustments.h"
 #include "core/imageeffect/imageeffectcolorize.h"
 #include "core/imageeffect/imageeffectcolorkey.h"
 #include "core/imageeffect/imageeffectdither2.h"
 #include "core/imageeffect/imageeffectglow.h"
+#include "core/imageeffect/imageeffectgradient.h"
 #include "core/imageeffect/imageeffectoutline.h"
 #include "core/imageeffect/imageeffectremapcolormulti.h"
 #include "core/imageeffect/imageeffectremapcolorsinglelegacy.h"
+#include "core/imageeffect/imageeffectrepeat.h"
 #include "core/imageeffect/imageeffectshadow.h"
 #include "core/imageeffect/imageeffecttext.h"
 
@@ -31,6 +34,8 @@ const std::vector<EffectClass>& effectClasses() {
     static const std::vector<EffectClass> classes = {
         {EFFECT_ALPHA_FULL_OR_NONE, true,
          []() -> ImageEffect* { return new ImageEffectAlphaFullOrNone(false); }},
+        {EFFECT_AUTOSHADE, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectAutoshade(false)); }},
         {EFFECT_COLOR_ADJUSTMENTS, true,
          []() -> ImageEffect* { return new ImageEffectColorAdjustments(false); }},
         {EFFECT_COLOR_KEY, true, []() -> ImageEffect* { return new ImageEffectColorKey(false); }},
@@ -40,10 +45,14 @@ const std::vector<EffectClass>& effectClasses() {
         {EFFECT_SHADOW, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectShadow(false)); }},
         {EFFECT_GLOW, true, [] { return static_cast<ImageEffect*>(new ImageEffectGlow(false)); }},
+        {EFFECT_GRADIENT, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectGradient(false)); }},
         {EFFECT_OUTLINE, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectOutline(false)); }},
         {EFFECT_REMAP_COLOR_MULTI, true,
          []() -> ImageEffect* { return new ImageEffectRemapColorMulti(false); }},
+        {EFFECT_REPEAT, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectRepeat(false)); }},
         {EFFECT_TEXT, true, [] { return static_cast<ImageEffect*>(new ImageEffectText(false)); }},
         {EFFECT_REMAP_COLOR_SINGLE_LEGACY, false,
          []() -> ImageEffect* { return new ImageEffectRemapColorSingleLegacy(false); }},
