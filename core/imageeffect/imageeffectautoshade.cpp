@@ -87,14 +87,21 @@ int roundLevels(const IntImage& image, Point2f angle, std::vector<std::uint32_t>
         for (int x = 0; x < width; ++x) n += (d[x] >= 2 && d[x] != kFar) ? 1 : 0;
         rowStart[std::size_t(y) + 1] = rowStart[std::size_t(y)] + n;
     }
-    std::vector<int> deepPixels(rowStart.back());
+    // Each entry keeps its column as a float (the shift adds it in single precision) and its
+    // depth beside it, so the inner loop reads one contiguous run.
+    std::vector<float> deepColumn(rowStart.back());
+    std::vector<std::uint32_t> deepDepth(rowStart.back());
     parallelFor(height, [&](int y) {
         const std::uint32_t* d = depth.data() + std::size_t(y) * std::size_t(width);
-        int* list = deepPixels.data() + rowStart[std::size_t(y)];
-        int n = 0;
+        std::vector<int> list;
         for (int x = 0; x < width; ++x)
-            if (d[x] >= 2 && d[x] != kFar) list[n++] = x;
-        std::stable_sort(list, list + n, [d](int a, int b) { return d[a] > d[b]; });
+            if (d[x] >= 2 && d[x] != kFar) list.push_back(x);
+        std::stable_sort(list.begin(), list.end(), [d](int a, int b) { return d[a] > d[b]; });
+        const std::size_t start = rowStart[std::size_t(y)];
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            deepColumn[start + k] = float(list[k]);
+            deepDepth[start + k] = d[list[k]];
+        }
     });
 
     // Layer j is redrawn at trunc(j·s + position). Every write of layer j writes j and later
@@ -118,13 +125,32 @@ int roundLevels(const IntImage& image, Point2f angle, std::vector<std::uint32_t>
                 else
                     hi = mid;
             }
+            // Within ±2^30 a plain conversion truncates toward zero exactly as the saturating
+            // one does.
+            const bool plain = std::fabs(fx) < 1.0e9f && width < (1 << 29);
+            const std::uint32_t layer = std::uint32_t(j);
             for (int y = lo; y < height && rowOf(y) == r; ++y) {
-                const std::uint32_t* d = depth.data() + std::size_t(y) * std::size_t(width);
-                const int* list = deepPixels.data() + rowStart[std::size_t(y)];
-                const int n = int(rowStart[std::size_t(y) + 1] - rowStart[std::size_t(y)]);
-                for (int k = 0; k < n && d[list[k]] >= std::uint32_t(j); ++k) {
-                    const int tx = truncated(fx + float(list[k]));
-                    if (tx >= 0 && tx < width && target[tx] != 0) target[tx] = std::uint32_t(j);
+                const std::uint32_t* depths = deepDepth.data() + rowStart[std::size_t(y)];
+                const float* columns = deepColumn.data() + rowStart[std::size_t(y)];
+                const std::size_t n = rowStart[std::size_t(y) + 1] - rowStart[std::size_t(y)];
+                // Deepest first: the pixels at depth j or more are a prefix.
+                const std::size_t m = std::size_t(
+                    std::partition_point(depths, depths + n,
+                                         [layer](std::uint32_t d) { return d >= layer; }) -
+                    depths);
+                if (plain) {
+                    for (std::size_t k = 0; k < m; ++k) {
+                        const int tx = static_cast<int>(fx + columns[k]);
+                        if (static_cast<unsigned>(tx) < static_cast<unsigned>(width)) {
+                            std::uint32_t& t = target[tx];
+                            t = t != 0 ? layer : 0u;
+                        }
+                    }
+                } else {
+                    for (std::size_t k = 0; k < m; ++k) {
+                        const int tx = truncated(fx + columns[k]);
+                        if (tx >= 0 && tx < width && target[tx] != 0) target[tx] = layer;
+                    }
                 }
             }
         }
@@ -165,24 +191,40 @@ void ImageEffectAutoshade::apply(IntImage& image, const EffectRenderContext& ctx
                                                   : directionalLevels(image, angle, levels);
     if (divisor <= 0) return;
 
+    // The tint depends only on the level and the sample, so each level's colour gets a table of
+    // the tone of every sample value, built once for each colour a level uses.
     const std::int64_t n = std::int64_t(colors.size());
-    std::vector<std::array<float, 3>> tones(colors.size());
-    for (std::size_t i = 0; i < colors.size(); ++i)
-        tones[i] = {toneLevel(colors[i].r), toneLevel(colors[i].g), toneLevel(colors[i].b)};
+    const float top = float(divisor);
+    using ToneTable = std::array<std::array<std::uint8_t, 256>, 3>;
+    std::vector<ToneTable> tables;
+    std::vector<int> tableOfColor(colors.size(), -1);
+    std::vector<int> tableOfLevel(std::size_t(divisor) + 1, 0);
+    for (int v = 1; v <= divisor; ++v) {
+        const std::int64_t number = truncated(float(n * std::int64_t(v)) / top + 1.0f);
+        const std::size_t c = std::size_t(std::clamp<std::int64_t>(number, 1, n) - 1);
+        if (tableOfColor[c] < 0) {
+            tableOfColor[c] = int(tables.size());
+            ToneTable& table = tables.emplace_back();
+            const float u[3] = {toneLevel(colors[c].r), toneLevel(colors[c].g),
+                                toneLevel(colors[c].b)};
+            for (int channel = 0; channel < 3; ++channel)
+                for (int sample = 0; sample < 256; ++sample)
+                    table[std::size_t(channel)][std::size_t(sample)] =
+                        toneSample(u[channel], std::uint8_t(sample));
+        }
+        tableOfLevel[std::size_t(v)] = tableOfColor[c];
+    }
 
     const int width = image.getWidth();
     std::uint8_t* pixels = image.getData8();
-    const float top = float(divisor);
     parallelFor(image.getHeight(), [&](int y) {
         const std::size_t row = std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t v = levels[row + std::size_t(x)];
-            if (v == 0) continue;
-            const std::int64_t number = truncated(float(n * std::int64_t(v)) / top + 1.0f);
-            const std::array<float, 3>& u =
-                tones[std::size_t(std::clamp<std::int64_t>(number, 1, n) - 1)];
+            if (v == 0 || v > std::uint32_t(divisor)) continue;
+            const ToneTable& table = tables[std::size_t(tableOfLevel[v])];
             std::uint8_t* p = pixels + (row + std::size_t(x)) * 4;
-            for (int c = 0; c < 3; ++c) p[c] = toneSample(u[c], p[c]);
+            for (int c = 0; c < 3; ++c) p[c] = table[std::size_t(c)][p[c]];
         }
     });
 }
