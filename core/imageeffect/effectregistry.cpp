@@ -8,11 +8,13 @@
 #include "core/imageeffect/imageeffectautocolor2.h"
 #include "core/imageeffect/imageeffectautocolorlegacy.h"
 #include "core/imageeffect/imageeffectautogradation.h"
+#include "core/imageeffect/imageeffectautoshade.h"
 #include "core/imageeffect/imageeffectcoloradjustments.h"
 #include "core/imageeffect/imageeffectcolorize.h"
 #include "core/imageeffect/imageeffectcolorkey.h"
 #include "core/imageeffect/imageeffectdither2.h"
 #include "core/imageeffect/imageeffectglow.h"
+#include "core/imageeffect/imageeffectgradient.h"
 #include "core/imageeffect/imageeffectgroundshadow.h"
 #include "core/imageeffect/imageeffectmirror.h"
 #include "core/imageeffect/imageeffectnoise.h"
@@ -21,6 +23,7 @@
 #include "core/imageeffect/imageeffectremapcolormulti.h"
 #include "core/imageeffect/imageeffectremapcolorsinglelegacy.h"
 #include "core/imageeffect/imageeffectremappalette.h"
+#include "core/imageeffect/imageeffectrepeat.h"
 #include "core/imageeffect/imageeffectrestrictpalettelegacy.h"
 #include "core/imageeffect/imageeffectrestrictpalettetolerancelegacy.h"
 #include "core/imageeffect/imageeffectshadow.h"
@@ -48,6 +51,8 @@ const std::vector<EffectClass>& effectClasses() {
          []() -> ImageEffect* { return new ImageEffectAlphaFullOrNone(false); }},
         {EFFECT_ANIMATE_TRANSFORM, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectAnimateTransform(false)); }},
+        {EFFECT_AUTOSHADE, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectAutoshade(false)); }},
         {EFFECT_COLOR_ADJUSTMENTS, true,
          []() -> ImageEffect* { return new ImageEffectColorAdjustments(false); }},
         {EFFECT_COLOR_KEY, true, []() -> ImageEffect* { return new ImageEffectColorKey(false); }},
@@ -57,6 +62,8 @@ const std::vector<EffectClass>& effectClasses() {
         {EFFECT_SHADOW, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectShadow(false)); }},
         {EFFECT_GLOW, true, [] { return static_cast<ImageEffect*>(new ImageEffectGlow(false)); }},
+        {EFFECT_GRADIENT, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectGradient(false)); }},
         {EFFECT_GROUND_SHADOW, true,
          [] { return static_cast<ImageEffect*>(new ImageEffectGroundShadow(false)); }},
         // Constructed in mode 2, whose parameter rebuild enables keyframe 0.
@@ -71,6 +78,8 @@ const std::vector<EffectClass>& effectClasses() {
          []() -> ImageEffect* { return new ImageEffectRemapColorMulti(false); }},
         {EFFECT_REMAP_PALETTE, true,
          []() -> ImageEffect* { return new ImageEffectRemapPalette(false); }},
+        {EFFECT_REPEAT, true,
+         [] { return static_cast<ImageEffect*>(new ImageEffectRepeat(false)); }},
         {EFFECT_TEXT, true, [] { return static_cast<ImageEffect*>(new ImageEffectText(false)); }},
         {EFFECT_AUTO_COLOR_LEGACY, false,
          []() -> ImageEffect* { return new ImageEffectAutoColorLegacy(false); }},
