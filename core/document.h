@@ -72,6 +72,9 @@ public:
     int version = 7;
     int referencePosition = -1; // reference layers below (-1) or above (1) the artwork
     int colorProfileId = -1;
+    // Set by loadProject when the layer list ended early (an unknown layer type or an image
+    // that could not be read): the document is partial, so saving must not replace the file.
+    bool loadIncomplete = false;
 
     // Sizes below 1 become 1; the pixel size puts 32 on the longer side and is at least 1.
     Document(int width, int height);
@@ -104,6 +107,14 @@ public:
     int stepFrame(int delta);
     void equalizeFrameCounts();
     void setPixelizeScale(float scale);
+
+    // Project files (projectfile.cpp). The folder ends with '/' and is the caller's empty
+    // temporary folder. Saving is true only when every file and the archive were written; the
+    // file at path is replaced only then. asTemplate stores every image fully transparent.
+    bool saveProject(const std::string& folder, const std::string& path, bool asTemplate);
+    // 0: no document could be read (nothing of this document changed but its cached
+    // composite); 1: loaded; 2: loaded, written by a newer format version.
+    int loadProject(const std::string& folder, const std::string& path);
 };
 
 class DocumentList {
