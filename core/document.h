@@ -112,8 +112,9 @@ public:
     // temporary folder. Saving is true only when every file and the archive were written; the
     // file at path is replaced only then. asTemplate stores every image fully transparent.
     bool saveProject(const std::string& folder, const std::string& path, bool asTemplate);
-    // 0: no document could be read (nothing of this document changed but its cached
-    // composite); 1: loaded; 2: loaded, written by a newer format version.
+    // 0: no document could be read (then only the cached composite changed), or the file held
+    // more frames x layers than can be kept (the caller discards the document); 1: loaded;
+    // 2: loaded, written by a newer format version. See loadIncomplete.
     int loadProject(const std::string& folder, const std::string& path);
 };
 
