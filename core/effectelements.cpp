@@ -10,6 +10,7 @@
 #include "core/projectlimits.h"
 #include "std_core/data/base64.h"
 #include "std_core/data/checked.h"
+#include "std_core/data/files.h"
 #include "std_core/data/numbertext.h"
 #include "std_core/data/qmassert.h"
 #include "std_core/data/qmstring.h"
@@ -24,28 +25,6 @@ namespace {
 
 std::string intText(int value) {
     return std::to_string(value);
-}
-
-std::optional<double> realAttribute(const QMXmlNode& element, const char* name) {
-    if (!element.hasAttribute(name)) return std::nullopt;
-    const std::string text = element.getAttribute(name, "");
-    const char* end = nullptr;
-    const double value = parseDouble(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::optional<int> intAttribute(const QMXmlNode& element, const char* name) {
-    if (!element.hasAttribute(name)) return std::nullopt;
-    return parseLeadingInt(element.getAttribute(name, "").c_str());
-}
-
-// A name an older file gives for an image beside Document.xml: a plain file name only.
-bool isPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
-        if (c == '/' || c == '\\' || c == '\0') return false;
-    return true;
 }
 
 int clampInt(int v, const IntWithLimits& limits) {
@@ -174,6 +153,20 @@ void readParameter(QMParameter& p, const QMXmlNode& child) {
 
 } // namespace
 
+std::optional<double> readRealAttribute(const QMXmlNode& element, const char* name) {
+    if (!element.hasAttribute(name)) return std::nullopt;
+    const std::string text = element.getAttribute(name, "");
+    const char* end = nullptr;
+    const double value = parseDouble(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<int> readIntAttribute(const QMXmlNode& element, const char* name) {
+    if (!element.hasAttribute(name)) return std::nullopt;
+    return parseLeadingInt(element.getAttribute(name, "").c_str());
+}
+
 void writeEffect(ImageEffect* effect, QMXmlNode* parent, int frame) {
     QM_ASSERT(effect && parent);
     const bool first = frame <= 0;
@@ -198,9 +191,9 @@ void writeEffect(ImageEffect* effect, QMXmlNode* parent, int frame) {
 }
 
 ImageEffect* readEffect(const QMXmlNode& element, const std::string& folder) {
-    const std::optional<int> type = intAttribute(element, "type");
+    const std::optional<int> type = readIntAttribute(element, "type");
     if (!type) return nullptr;
-    const int version = intAttribute(element, "version").value_or(1);
+    const int version = readIntAttribute(element, "version").value_or(1);
 
     ImageEffect* effect = nullptr;
     if (*type == EFFECT_TEXT) {
@@ -230,7 +223,7 @@ ImageEffect* readEffect(const QMXmlNode& element, const std::string& folder) {
         }
     }
     effect->upgradeParameters();
-    effect->setEnabledAtFrame(intAttribute(element, "enabled").value_or(1) != 0, 0);
+    effect->setEnabledAtFrame(readIntAttribute(element, "enabled").value_or(1) != 0, 0);
     return effect;
 }
 
@@ -269,7 +262,7 @@ QMXmlNode* writeFloatValue(QMXmlNode* parent, const std::string& key, double val
 
 double readFloatValue(const QMXmlNode& element, double fallback) {
     if (element.name != "float") return 0.0;
-    return realAttribute(element, "value").value_or(fallback);
+    return readRealAttribute(element, "value").value_or(fallback);
 }
 
 QMXmlNode* writeBooleanValue(QMXmlNode* parent, const std::string& key, bool value) {
@@ -281,7 +274,7 @@ QMXmlNode* writeBooleanValue(QMXmlNode* parent, const std::string& key, bool val
 
 bool readBooleanValue(const QMXmlNode& element, bool fallback) {
     if (element.name != "boolean") return false;
-    const std::optional<int> v = intAttribute(element, "value");
+    const std::optional<int> v = readIntAttribute(element, "value");
     return v ? *v != 0 : fallback;
 }
 
@@ -304,7 +297,7 @@ QMArray<QMRGBColor> readColorList(const QMXmlNode& element) {
     QMArray<QMRGBColor> colors;
     if (element.name != "colorlist") return colors;
     auto component = [](const QMXmlNode& c, const char* name, double fallback) {
-        return float(checked::clamp(realAttribute(c, name).value_or(fallback), 0.0, 255.0));
+        return float(checked::clamp(readRealAttribute(c, name).value_or(fallback), 0.0, 255.0));
     };
     for (const QMXmlNode& child : element.children) {
         if (child.name != "color") continue;
@@ -326,7 +319,7 @@ Point2f readPoint2dValue(const QMXmlNode& element, Point2f fallback) {
     if (element.name != "point2d") return Point2f{0.0f, 0.0f};
     // A double beyond float's range would become infinite.
     auto coordinate = [&](const char* name, float old) {
-        const std::optional<double> v = realAttribute(element, name);
+        const std::optional<double> v = readRealAttribute(element, name);
         return v && std::fabs(*v) <= 3.0e38 ? float(*v) : old;
     };
     return Point2f{coordinate("x", fallback.x), coordinate("y", fallback.y)};
@@ -353,8 +346,8 @@ QMXmlNode* writeImageValue(QMXmlNode* parent, const std::string& key, const IntI
 IntImage readImageValue(const QMXmlNode& element) {
     IntImage empty(0, 0, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
     if (element.name != "image" || element.getAttribute("format", "") != "rgba8") return empty;
-    const std::optional<int> width = intAttribute(element, "width");
-    const std::optional<int> height = intAttribute(element, "height");
+    const std::optional<int> width = readIntAttribute(element, "width");
+    const std::optional<int> height = readIntAttribute(element, "height");
     if (!width || !height) return empty;
     const std::optional<std::size_t> bytes = checked::fileImageBytes(*width, *height, 4, 1);
     if (!bytes) return empty;
@@ -456,7 +449,7 @@ std::vector<VectorShape> readShapes(const QMXmlNode& element) {
         for (const QMXmlNode& curveNode : child.children) {
             if (curveNode.name != "curve") continue;
             Curve curve;
-            if (const std::optional<int> closed = intAttribute(curveNode, "isclosed"))
+            if (const std::optional<int> closed = readIntAttribute(curveNode, "isclosed"))
                 curve.isclosed = *closed != 0;
             curve.nodes.reserve(curveNode.children.size());
             for (const QMXmlNode& nodeElement : curveNode.children) {

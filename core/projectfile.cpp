@@ -11,6 +11,7 @@
 #include "core/layerimagefile.h"
 #include "core/projectlimits.h"
 #include "std_core/data/checked.h"
+#include "std_core/data/files.h"
 #include "std_core/data/folderarchive.h"
 #include "std_core/data/numbertext.h"
 #include "std_core/data/qmassert.h"
@@ -37,44 +38,23 @@ const char* flag(bool v) {
     return v ? "1" : "0";
 }
 
-std::optional<double> realAttribute(const QMXmlNode& e, const char* name) {
-    if (!e.hasAttribute(name)) return std::nullopt;
-    const std::string text = e.getAttribute(name, "");
-    const char* end = nullptr;
-    const double v = parseDouble(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 // A real a float can hold, or nothing.
 std::optional<float> floatAttribute(const QMXmlNode& e, const char* name) {
-    const std::optional<double> v = realAttribute(e, name);
+    const std::optional<double> v = readRealAttribute(e, name);
     if (!v || std::fabs(*v) > 3.0e38) return std::nullopt;
     return float(*v);
 }
 
-std::optional<int> intAttribute(const QMXmlNode& e, const char* name) {
-    if (!e.hasAttribute(name)) return std::nullopt;
-    return parseLeadingInt(e.getAttribute(name, "").c_str());
-}
-
 // "integer != 0" with a default.
 bool intFlag(const QMXmlNode& e, const char* name, bool fallback) {
-    const std::optional<int> v = intAttribute(e, name);
+    const std::optional<int> v = readIntAttribute(e, name);
     return v ? *v != 0 : fallback;
 }
 
 // "number != 0": a real compared with 0.
 bool realFlag(const QMXmlNode& e, const char* name, bool fallback) {
-    const std::optional<double> v = realAttribute(e, name);
+    const std::optional<double> v = readRealAttribute(e, name);
     return v ? *v != 0.0 : fallback;
-}
-
-bool isPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
-        if (c == '/' || c == '\\' || c == '\0') return false;
-    return true;
 }
 
 // A stored image inside the folder and within the side limit, or nothing.
@@ -323,7 +303,7 @@ public:
                 created->setOpacity(*o);
             created->reference = intFlag(e, "reference", false);
             created->tweening = intFlag(e, "tweening", false);
-            const int blend = intAttribute(e, "blendmode").value_or(0);
+            const int blend = readIntAttribute(e, "blendmode").value_or(0);
             created->blendMode = blend < 0 ? 0 : blend > 11 ? 11 : blend;
             // A path deeper than the tree may grow is skipped with its layer; so are layers
             // below it, whose paths are deeper still.
@@ -351,7 +331,7 @@ private:
         for (std::size_t l = 0; l < keys->children.size(); ++l) {
             const QMXmlNode& f = keys->children[l];
             if (f.name != "frame") continue;
-            const std::optional<int> index = intAttribute(f, "index");
+            const std::optional<int> index = readIntAttribute(f, "index");
             if (!index) continue;
             if (l >= 1 &&
                 (*index < 0 || *index > copy.count || copy.count >= projectlimits::kMaxFrames))
@@ -417,7 +397,7 @@ private:
         for (const QMXmlNode& child : e.children) {
             if (child.name == "effectkeyframe" && last) {
                 std::unique_ptr<ImageEffect> keyframe(readEffect(child, folder_));
-                const std::optional<int> frame = intAttribute(child, "keyframe");
+                const std::optional<int> frame = readIntAttribute(child, "keyframe");
                 if (keyframe && frame) mergeEffectKeyframe(*last, *keyframe, *frame);
             } else if (child.name == "effect") {
                 if (ImageEffect* effect = readEffect(child, folder_)) {
@@ -445,10 +425,10 @@ struct Dimensions {
 std::optional<Dimensions> readDimensions(const QMXmlNode* e) {
     if (!e) return std::nullopt;
     Dimensions d;
-    const std::optional<int> w = intAttribute(*e, "width");
-    const std::optional<int> h = intAttribute(*e, "height");
-    const std::optional<int> pw = intAttribute(*e, "pixwidth");
-    const std::optional<int> ph = intAttribute(*e, "pixheight");
+    const std::optional<int> w = readIntAttribute(*e, "width");
+    const std::optional<int> h = readIntAttribute(*e, "height");
+    const std::optional<int> pw = readIntAttribute(*e, "pixwidth");
+    const std::optional<int> ph = readIntAttribute(*e, "pixheight");
     if (!w || !h || !pw || !ph) return std::nullopt;
     if (!projectlimits::sizeAllowed(*w, *h) || !projectlimits::sizeAllowed(*pw, *ph))
         return std::nullopt;
@@ -456,21 +436,21 @@ std::optional<Dimensions> readDimensions(const QMXmlNode* e) {
     d.height = *h;
     d.pixelWidth = *pw;
     d.pixelHeight = *ph;
-    if (const std::optional<double> fps = realAttribute(*e, "framespersecond")) {
+    if (const std::optional<double> fps = readRealAttribute(*e, "framespersecond")) {
         d.fps = float(checked::clamp(*fps, 0.01, 1000.0));
-    } else if (const std::optional<double> duration = realAttribute(*e, "frameduration")) {
+    } else if (const std::optional<double> duration = readRealAttribute(*e, "frameduration")) {
         // A duration of 0 gives no rate; the default rate stands in.
         d.fps = *duration == 0.0 ? 4.0f : float(checked::clamp(1.0 / *duration, 0.01, 1000.0));
-    } else if (const std::optional<double> total = realAttribute(*e, "duration")) {
+    } else if (const std::optional<double> total = readRealAttribute(*e, "duration")) {
         d.duration = *total;
     }
     auto frameIndex = [](std::optional<int> v) {
         if (!v || *v < 0) return -1;
         return *v < projectlimits::kMaxFrames ? *v : projectlimits::kMaxFrames - 1;
     };
-    d.customStart = frameIndex(intAttribute(*e, "customstartframe"));
-    d.customEnd = frameIndex(intAttribute(*e, "customendframe"));
-    d.style = intAttribute(*e, "animationstyle");
+    d.customStart = frameIndex(readIntAttribute(*e, "customstartframe"));
+    d.customEnd = frameIndex(readIntAttribute(*e, "customendframe"));
+    d.style = readIntAttribute(*e, "animationstyle");
     return d;
 }
 
@@ -484,7 +464,7 @@ int Document::loadProject(const std::string& folder, const std::string& path) {
     if (!root.readFile(folder + kDocumentFile)) return 0;
     const QMXmlNode* document = root.findChild("document");
     if (!document) return 0;
-    const int fileVersion = intAttribute(*document, "version").value_or(0);
+    const int fileVersion = readIntAttribute(*document, "version").value_or(0);
     const int result = fileVersion > kDocumentVersion ? 2 : 1;
 
     // Missing, empty or oversized sizes refuse the whole file before anything is changed.
@@ -492,9 +472,10 @@ int Document::loadProject(const std::string& folder, const std::string& path) {
     if (!dims) return 0;
 
     if (const QMXmlNode* info = document->findChild("info")) {
-        if (const std::optional<int> r = intAttribute(*info, "referenceposition"))
+        if (const std::optional<int> r = readIntAttribute(*info, "referenceposition"))
             referencePosition = *r < 0 ? -1 : 1;
-        if (const std::optional<int> c = intAttribute(*info, "colorprofileid")) colorProfileId = *c;
+        if (const std::optional<int> c = readIntAttribute(*info, "colorprofileid"))
+            colorProfileId = *c;
     }
     canvasWidth = dims->width;
     canvasHeight = dims->height;
@@ -507,7 +488,7 @@ int Document::loadProject(const std::string& folder, const std::string& path) {
 
     int animateStyle = -1;
     if (const QMXmlNode* legacy = document->findChild("animation"))
-        animateStyle = intAttribute(*legacy, "animatestyle").value_or(-1);
+        animateStyle = readIntAttribute(*legacy, "animatestyle").value_or(-1);
 
     if (const QMXmlNode* paletteNode = document->findChild("palette")) {
         for (const QMXmlNode& child : paletteNode->children) {
