@@ -108,6 +108,79 @@ public:
     void equalizeFrameCounts();
     void setPixelizeScale(float scale);
 
+    // Renders one frame of the whole document, or of only (the master counts as none) with
+    // its descendants, for the canvas, the preview and the exports. Pixel mode (pixelPreview
+    // or pixelSize) runs the effects and first re-creates a target larger than the pixel size
+    // in both sides at the pixel size; a full-resolution render shows the layers without their
+    // effects, transform-type effects excepted. Not re-entrant: the children's blend modes
+    // change while they render.
+    void renderImage(IntImage& target, bool pixelSize, RenderTime time, DocumentLayer* only);
+    // The render engine: clears the target's alpha and composites the tree into it at the
+    // target's size. With only set and includeDescendants off, only that layer draws its frame,
+    // still through its ancestors' effects, opacity and blend modes.
+    void renderLayers(IntImage& target, bool includeDescendants, bool applyEffects,
+                      const RenderSettings& settings, DocumentLayer* only);
+    // The document's sizes and palette with the given frame and time.
+    RenderSettings makeRenderSettings(RenderTime time) const;
+    // Frees the layer, child and mask images renders keep for the next render.
+    void releaseRenderBuffers();
+
+    // Three images per nesting level (layer, children, mask), reused from render to render.
+    std::vector<std::unique_ptr<IntImage>> renderBuffers;
+
+    // Undoable edits. Frame edits act on every layer, master included. Each records its own
+    // undo step (or one group); a tree-changing edit first hands a pending stroke step to the
+    // stack, so that steps stay in the order of the edits they record.
+    void insertFrame(int index);
+    void deleteFrame(int index);
+    // A count below 1 counts as 1. Without undoable the removed cells' data is released.
+    void setFrameCount(int count, bool undoable);
+    void duplicateFrame(int index);
+    void moveFrame(int from, int to);
+    // Sets or clears a key at the layer's current frame. False for a layer outside the tree.
+    // Data taken out of a cleared image key stays alive as long as the undo step uses it.
+    bool setLayerKey(DocumentLayer* layer, KeyKind kind, bool on, bool copyPrevious);
+    bool replaceLayerFrame(DocumentLayer* layer, int index, const LayerFrame& frame);
+
+    // Takes ownership of layer; false for null.
+    bool addLayer(DocumentLayer* layer, const QMString& path);
+    // A transparent layer just above the current one: pixel-size and magnified over the
+    // canvas with lowRes, else canvas-size.
+    bool addBitmapLayer(bool lowRes);
+    bool addVectorLayer(const QMRGBColor& colour);
+    // False without a current layer or for the master, with nothing changed.
+    bool duplicateCurrentLayer();
+    bool deleteCurrentLayer();
+    // False, with nothing changed and no undo step, unless both are in the tree and newParent
+    // is neither layer nor below it. after null or newParent itself puts layer at the top.
+    bool moveLayer(DocumentLayer* layer, DocumentLayer* newParent, DocumentLayer* after);
+    // Moves every transform key so the artwork stays centred; the pixel size stays.
+    void resizeCanvas(int width, int height);
+
+    // Undo steps recorded before the caller changes a layer itself.
+    void recordLayerEffectsUndo();
+    void recordLayerVisibilityUndo(DocumentLayer* layer);
+    void recordLayerTransformUndo();
+    void recordVectorLayerUndo();
+
+    // The stroke protocol: begin on press, widen the bounds, paint, update the bounds on
+    // release and hand pendingStrokeCommand to the stack (flushPendingStroke does that).
+    void beginImageStrokeUndo();
+    void setCurrentImageBoundsToFull();
+    void updateCurrentImageBounds();
+    void flushPendingStroke();
+    // The stack's undo and redo after flushing a pending stroke step.
+    void undo();
+    void redo();
+
+    // Layer-effect presets (snfx). folder ends with '/' and is made empty and removed by the
+    // caller. Saving stores the current layer's effects at frame 0; false without a current
+    // layer or when the archive was not written whole.
+    bool saveLayerEffectsPreset(const std::string& folder, const std::string& path);
+    // Appends the stored effects to the current layer as one undo step; true when at least one
+    // effect was appended. Without a current layer nothing is read.
+    bool loadLayerEffectsPreset(const std::string& folder, const std::string& path);
+
     // Project files (projectfile.cpp). The folder ends with '/' and is the caller's empty
     // temporary folder. Saving is true only when every file and the archive were written; the
     // file at path is replaced only then. asTemplate stores every image fully transparent.

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class IntImage;
 
@@ -58,6 +59,25 @@ struct LayerFrame {
 
     // Flags and transform, with the data cloned with its content.
     LayerFrame clone() const;
+};
+
+// The frame and time one render shows. Frame -1 draws each layer at its own current frame; the
+// time (seconds) goes to the effects as the caller gives it.
+struct RenderTime {
+    int frame = -1;
+    float time = 0.0f;
+};
+
+// What a render takes from its document, copied so that a render of one layer (baking) can
+// use other sizes than the document's own.
+struct RenderSettings {
+    int canvasWidth = 1;
+    int canvasHeight = 1;
+    int pixelWidth = 1;
+    int pixelHeight = 1;
+    int frame = -1;
+    float time = 0.0f;
+    std::vector<QMRGBColor> palette;
 };
 
 class DocumentLayer : public EffectLayerView {
@@ -124,6 +144,10 @@ public:
     void normalizeFrames(bool copyPrevious);
     // Deletes every descendant and empties the child list.
     void deleteChildren();
+
+    // Runs every effect whose keyframe in force at the render frame is enabled on image, in
+    // stack order, each seeing the results of the earlier ones. Nothing when enabled is false.
+    void applyEffects(IntImage& image, const RenderSettings& settings, bool enabled) const;
 
     // Frame -1 is the current frame, other negative frames give 0, frames beyond the cells
     // the last cell.

@@ -440,6 +440,9 @@ bool mapCorner(const Matrix4d& m, double x, double y, double& outX, double& outY
 
 } // namespace
 
+// Below this many pixels a transformed draw runs on the calling thread.
+constexpr std::int64_t kSerialDrawPixels = 16384;
+
 void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, float opacity) {
     QM_ASSERT(&src != this);
     if (!data || !src.data) return;
@@ -453,9 +456,11 @@ void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, floa
     const PixelRect b = src.getOpaqueBounds();
     if (b.width <= 0 || b.height <= 0) return;
     // The box covers the visible pixels with a margin on every side, so that the last visible
-    // row is drawn also when the source has transparent rows above its content.
-    const double x0 = std::max(b.x - 1, 0);
-    const double y0 = std::max(b.y - 1, 0);
+    // row is drawn also when the source has transparent rows above its content. The near
+    // margin is kept at the source's edge too: a turned or flipped source maps that edge to
+    // the far side of the box, where its last column or row would otherwise fall outside.
+    const double x0 = b.x - 1;
+    const double y0 = b.y - 1;
     const double x1 = x0 + b.width + 4;
     const double y1 = y0 + b.height + 2;
     const double corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
@@ -483,7 +488,7 @@ void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, floa
     const double reciprocal = 1.0 / double(float(inv[15]));
     const float srcWidth = float(src.width);
     const float srcHeight = float(src.height);
-    parallelFor(maxY - minY, [&](int r) {
+    auto drawRow = [&](int r) {
         const int j = minY + r;
         std::uint16_t s[4], d[4];
         for (int i = minX; i < maxX; ++i) {
@@ -520,7 +525,15 @@ void IntImage::drawTransformed(const IntImage& src, const Matrix4d& matrix, floa
             d[3] = checked::scaledToSample<std::uint16_t>(o * 65535.0f, 65535.0);
             setPixel16(i, j, d);
         }
-    });
+    };
+    // A small box costs less than handing its rows to other threads: callers that draw many
+    // small sprites (the particles effect) would otherwise pay the dispatch per sprite.
+    const std::int64_t boxPixels = std::int64_t(maxX - minX) * (maxY - minY);
+    if (boxPixels < kSerialDrawPixels) {
+        for (int r = 0; r < maxY - minY; ++r) drawRow(r);
+        return;
+    }
+    parallelFor(maxY - minY, drawRow);
 }
 
 // composite: RGBA onto RGBA at one depth walks the buffers directly (intimage_composite.cpp

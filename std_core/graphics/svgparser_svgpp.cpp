@@ -450,23 +450,23 @@ private:
         shapes_.push_back(std::move(shape));
     }
 
-    SvgPaintRec paintOf(const PaintSpec& spec, double opacity, std::uint32_t currentColor,
+    SvgPaintRec paintOf(const PaintSpec& requested, double opacity, std::uint32_t currentColor,
                         std::size_t shape, bool stroke) {
         SvgPaintRec paint;
         const std::uint32_t alpha = std::uint32_t(clampUnit(opacity) * 255.0);
-        switch (spec.kind) {
+        switch (requested.kind) {
         case PAINT_NONE:
             break;
         case PAINT_COLOR:
             paint.type = SVG_PAINT_COLOR;
-            paint.color = spec.rgb | (alpha << 24);
+            paint.color = requested.rgb | (alpha << 24);
             break;
         case PAINT_CURRENT_COLOR:
             paint.type = SVG_PAINT_COLOR;
             paint.color = currentColor | (alpha << 24);
             break;
         case PAINT_REFERENCE:
-            pending_.push_back(PendingPaint{shape, stroke, spec.reference});
+            pending_.push_back(PendingPaint{shape, stroke, requested.reference});
             break;
         }
         return paint;

@@ -20,10 +20,11 @@ namespace {
 
 constexpr int kSize = 48;
 
-std::vector<ImageEffect*> registeredEffects() {
-    std::vector<ImageEffect*> effects;
-    for (ImageEffect* e : effectPrototypes()) effects.push_back(e);
-    return effects;
+// Effects are named by their registry position, so test names are the same on every run.
+std::vector<int> registeredEffects() {
+    std::vector<int> positions;
+    for (int i = 0; i < effectPrototypes().count; ++i) positions.push_back(i);
+    return positions;
 }
 
 // An enabled copy of a prototype, as the effects panel adds it.
@@ -91,10 +92,14 @@ std::vector<QMParameter> hostileValues(const QMParameter& declared) {
     return values;
 }
 
-class EveryEffect : public ::testing::TestWithParam<ImageEffect*> {};
+class EveryEffect : public ::testing::TestWithParam<int> {
+protected:
+    const ImageEffect* prototype() const { return effectPrototypes()[GetParam()]; }
+};
 
-std::string effectName(const ::testing::TestParamInfo<ImageEffect*>& info) {
-    std::string name = std::string(info.param->getName()) + "_" + std::to_string(info.param->getType());
+std::string effectName(const ::testing::TestParamInfo<int>& info) {
+    const ImageEffect* effect = effectPrototypes()[info.param];
+    std::string name = std::string(effect->getName()) + "_" + std::to_string(effect->getType());
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
@@ -104,11 +109,11 @@ std::string effectName(const ::testing::TestParamInfo<ImageEffect*>& info) {
 
 TEST_P(EveryEffect, HostileParametersKeepTheImageWhole) {
     const IntImage source = effectfixture::sprite(kSize);
-    const int count = GetParam()->getParameterCount();
+    const int count = prototype()->getParameterCount();
     for (int index = 0; index < count; ++index) {
-        const QMParameter declared = GetParam()->getInterpolatedParameter(index, 0);
+        const QMParameter declared = prototype()->getInterpolatedParameter(index, 0);
         for (const QMParameter& value : hostileValues(declared)) {
-            std::unique_ptr<ImageEffect> effect = enabledCopy(*GetParam());
+            std::unique_ptr<ImageEffect> effect = enabledCopy(*prototype());
             *effect->getParameterPointer(index, 0) = value;
             const auto start = std::chrono::steady_clock::now();
             IntImage image = applied(*effect, source);
@@ -129,14 +134,14 @@ TEST_P(EveryEffect, OtherFormatsAreLeftUnchanged) {
             IntImage image(8, 8, format, depth);
             testimage::fillNoise(image, 7);
             const IntImage before = image;
-            std::unique_ptr<ImageEffect> effect = enabledCopy(*GetParam());
+            std::unique_ptr<ImageEffect> effect = enabledCopy(*prototype());
             effectfixture::FixtureLayer layer(8);
             effect->apply(image, effectfixture::context(8, &layer));
             EXPECT_TRUE(testimage::samePixels(image, before)) << format << " " << depth;
         }
     }
     IntImage empty;
-    std::unique_ptr<ImageEffect> effect = enabledCopy(*GetParam());
+    std::unique_ptr<ImageEffect> effect = enabledCopy(*prototype());
     effectfixture::FixtureLayer layer(0);
     effect->apply(empty, effectfixture::context(0, &layer));
     EXPECT_TRUE(empty.isEmpty());
@@ -144,7 +149,7 @@ TEST_P(EveryEffect, OtherFormatsAreLeftUnchanged) {
 
 TEST_P(EveryEffect, ResultsDoNotDependOnTheThreadCount) {
     for (const IntImage& source : {effectfixture::sprite(kSize), effectfixture::photo(kSize)}) {
-        std::unique_ptr<ImageEffect> effect = enabledCopy(*GetParam());
+        std::unique_ptr<ImageEffect> effect = enabledCopy(*prototype());
         const IntImage parallel = applied(*effect, source, 3);
         IntImage serial;
         {
@@ -156,7 +161,7 @@ TEST_P(EveryEffect, ResultsDoNotDependOnTheThreadCount) {
 }
 
 TEST_P(EveryEffect, DuplicateRendersLikeTheOriginal) {
-    std::unique_ptr<ImageEffect> effect = enabledCopy(*GetParam());
+    std::unique_ptr<ImageEffect> effect = enabledCopy(*prototype());
     effect->setKeyframe(4, true, {});
     std::unique_ptr<ImageEffect> copy(effect->duplicate());
     EXPECT_EQ(copy->getType(), effect->getType());
@@ -172,7 +177,7 @@ TEST_P(EveryEffect, DuplicateRendersLikeTheOriginal) {
 }
 
 TEST_P(EveryEffect, DisabledEffectLeavesTheImageAlone) {
-    std::unique_ptr<ImageEffect> effect(GetParam()->duplicate());
+    std::unique_ptr<ImageEffect> effect(prototype()->duplicate());
     effect->setEnabledAtFrame(false, 0);
     const IntImage source = effectfixture::photo(kSize);
     EXPECT_TRUE(testimage::samePixels(applied(*effect, source), source));

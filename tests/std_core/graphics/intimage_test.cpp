@@ -531,6 +531,48 @@ TEST(IntImageDrawTransformed, TranslationShiftsExactly) {
     EXPECT_EQ(toAscii(corner), (Rows{"w..", "...", "..."}));
 }
 
+TEST(IntImageDrawTransformed, TurnedSourcesKeepEveryPixel) {
+    // Turned about the origin, then moved back into view: the column or row that comes from
+    // the source's left or top edge lies on the far side of the box and must still be drawn.
+    const IntImage sprite = fromAscii({"rgb", "kww"});
+    struct Case {
+        float degrees;
+        double x, y;
+        Rows expected;
+    };
+    const Case cases[] = {{90.0f, 2.0, 0.0, {".kr.", ".wg.", ".wb.", "...."}},
+                          {180.0f, 3.0, 2.0, {"....", ".wwk", ".bgr", "...."}},
+                          {270.0f, 0.0, 3.0, {"....", "bw..", "gw..", "rk.."}}};
+    for (const Case& c : cases) {
+        Matrix4d turned;
+        turned.makeRotation(Point3f{0.0f, 0.0f, -1.0f}, c.degrees);
+        Matrix4d m = translation(c.x, c.y);
+        m.multiply(turned);
+        IntImage dst = testimage::solid(4, 4, {0, 0, 0, 0});
+        dst.drawTransformed(sprite, m, 1.0f);
+        EXPECT_EQ(toAscii(dst), c.expected) << c.degrees;
+    }
+}
+
+TEST(IntImageDrawTransformed, LargeAndSmallBoxesDrawAlike) {
+    // Small boxes run on the calling thread, large ones row-parallel: both take pixel
+    // (i / 2, j / 2) of an opaque source scaled by 2.
+    for (int size : {8, 128}) {
+        IntImage sprite(size, size, RGBA, D8);
+        testimage::fillNoise(sprite, 21);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) sprite.getData8()[sprite.sampleIndex(x, y) + 3] = 255;
+        Matrix4d scale;
+        scale.makeScale(2.0, 2.0, 1.0);
+        IntImage dst = testimage::solid(2 * size, 2 * size, {0, 0, 0, 0});
+        dst.drawTransformed(sprite, scale, 1.0f);
+        for (int j = 0; j < 2 * size; j += 3)
+            for (int i = 0; i < 2 * size; i += 5)
+                ASSERT_EQ(pixel8(dst, i, j), pixel8(sprite, i / 2, j / 2))
+                    << size << ": " << i << "," << j;
+    }
+}
+
 TEST(IntImageDrawTransformed, ScaleOpacityAndFormats) {
     Matrix4d scale;
     scale.makeScale(2.0, 2.0, 1.0);

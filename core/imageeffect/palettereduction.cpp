@@ -1,0 +1,110 @@
+// Nearest-colour mapping and the k-means step. The bucket of each pixel is found row-parallel;
+// the bucket sums then run on one thread in memory order, because the order of the double
+// additions is part of the result.
+#include "core/imageeffect/palettereduction.h"
+
+#include "core/imageeffect/colorindexmap.h"
+#include "core/imageeffect/colormatch.h"
+#include "core/imageeffect/effectutil.h"
+#include "std_core/platform/parallel.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::vector<colormatch::RGBf> toRgbf(const QMArray<QMRGBColor>& colors) {
+    std::vector<colormatch::RGBf> out;
+    out.reserve(std::size_t(colors.count));
+    for (const QMRGBColor& c : colors) out.push_back(colormatch::fromRgbColor(c));
+    return out;
+}
+
+} // namespace
+
+void mapToNearestColor(IntImage& image, const QMArray<QMRGBColor>& search,
+                       const QMArray<QMRGBColor>& output) {
+    if (search.count <= 0 || !effectutil::isRgba8(image)) return;
+    const std::vector<colormatch::RGBf> palette = toRgbf(search);
+    const int count = search.count;
+    std::vector<std::uint8_t> written(std::size_t(count) * 3);
+    for (int j = 0; j < count; ++j) {
+        const QMRGBColor& c = j < output.count ? output[j] : search[j];
+        written[3 * j] = effectutil::saturateByte(c.r);
+        written[3 * j + 1] = effectutil::saturateByte(c.g);
+        written[3 * j + 2] = effectutil::saturateByte(c.b);
+    }
+    const int width = image.getWidth();
+    std::uint8_t* data = image.getData8();
+    parallelFor(image.getHeight(), [&](int y) {
+        std::uint8_t* p = data + image.sampleIndex(0, y);
+        // Runs of one colour are common in sprites; their search is done once.
+        std::uint32_t previous = 0xFFFFFFFFu;
+        int j = 0;
+        for (int x = 0; x < width; ++x, p += 4) {
+            const std::uint32_t rgb = ColorIndexMap::pack(p);
+            if (rgb != previous) {
+                j = colormatch::nearestFirstStrict(p, palette.data(), count).index;
+                previous = rgb;
+            }
+            p[0] = written[3 * j];
+            p[1] = written[3 * j + 1];
+            p[2] = written[3 * j + 2];
+        }
+    });
+}
+
+QMArray<QMRGBColor> refinePalette(const IntImage& image, const QMArray<QMRGBColor>& palette) {
+    if (palette.count <= 0 || !effectutil::isRgba8(image)) return palette;
+    const std::vector<colormatch::RGBf> entries = toRgbf(palette);
+    const int count = palette.count;
+    const int width = image.getWidth();
+    const int height = image.getHeight();
+    const std::uint8_t* data = image.getData8();
+
+    // -1 marks a transparent pixel, which joins no bucket.
+    std::vector<std::int32_t> bucket(std::size_t(width) * std::size_t(height));
+    parallelFor(height, [&](int y) {
+        const std::uint8_t* p = data + image.sampleIndex(0, y);
+        std::int32_t* b = bucket.data() + std::size_t(y) * std::size_t(width);
+        std::uint32_t previous = 0xFFFFFFFFu;
+        std::int32_t nearest = 0;
+        for (int x = 0; x < width; ++x, p += 4) {
+            if (p[3] == 0) {
+                b[x] = -1;
+                continue;
+            }
+            const std::uint32_t rgb = ColorIndexMap::pack(p);
+            if (rgb != previous) {
+                nearest = colormatch::nearestLastLeTruncated(p, entries.data(), count).index;
+                previous = rgb;
+            }
+            b[x] = nearest;
+        }
+    });
+
+    std::vector<std::int64_t> members(std::size_t(count), 0);
+    for (std::int32_t b : bucket)
+        if (b >= 0) ++members[std::size_t(b)];
+    std::vector<double> share(entries.size());
+    for (int j = 0; j < count; ++j) share[j] = members[j] > 0 ? 1.0 / double(members[j]) : 0.0;
+
+    std::vector<double> sums(std::size_t(count) * 3, 0.0);
+    const std::uint8_t* p = data;
+    for (std::int32_t b : bucket) {
+        if (b >= 0) {
+            const double s = share[std::size_t(b)];
+            double* sum = sums.data() + 3 * std::size_t(b);
+            sum[0] += double(p[0]) * s;
+            sum[1] += double(p[1]) * s;
+            sum[2] += double(p[2]) * s;
+        }
+        p += 4;
+    }
+
+    QMArray<QMRGBColor> refined;
+    for (int j = 0; j < count; ++j)
+        refined.append(
+            QMRGBColor(float(sums[3 * j]), float(sums[3 * j + 1]), float(sums[3 * j + 2]), 255.0f));
+    return refined;
+}
