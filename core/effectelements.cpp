@@ -5,6 +5,8 @@
 
 #include "core/imageeffect/effectregistry.h"
 #include "core/imageeffect/imageeffect.h"
+#include "core/imageeffect/imageeffectparticles.h"
+#include "core/imageeffect/imageeffectrestrictpalettelegacy.h"
 #include "core/imageeffect/imageeffecttext.h"
 #include "core/layerimagefile.h"
 #include "core/projectlimits.h"
@@ -78,6 +80,103 @@ void readTextSettings(ImageEffectText& text, const QMXmlNode& element) {
         } else if (name == "antiAliasing") {
             text.antiAliasing = readBooleanValue(child, text.antiAliasing);
         }
+    }
+}
+
+// The particle settings in the order files store them.
+struct ParticleReal {
+    const char* name;
+    float ParticleSettings::*member;
+};
+const ParticleReal kParticleMotion[] = {
+    {"pDirectionRange", &ParticleSettings::pDirectionRange},
+    {"pSpeed", &ParticleSettings::pSpeed},
+    {"pSpeedRange", &ParticleSettings::pSpeedRange},
+    {"pScaleStartRange", &ParticleSettings::pScaleStartRange},
+    {"pScaleSpeed", &ParticleSettings::pScaleSpeed},
+    {"pScaleSpeedRange", &ParticleSettings::pScaleSpeedRange},
+    {"pRotationStartRange", &ParticleSettings::pRotationStartRange},
+    {"pRotationSpeed", &ParticleSettings::pRotationSpeed},
+    {"pRotationSpeedRange", &ParticleSettings::pRotationSpeedRange},
+};
+struct ParticleInt {
+    const char* name;
+    int ParticleSettings::*member;
+    int min;
+    int max;
+};
+const ParticleInt kParticleInts[] = {
+    {"pNumParticles", &ParticleSettings::pNumParticles, 0, 2147483647},
+    {"pRandomSeed", &ParticleSettings::pRandomSeed, -2147483647 - 1, 2147483647},
+    {"pParticleType", &ParticleSettings::pParticleType, ParticleSettings::PARTICLES_FIELD,
+     ParticleSettings::PARTICLES_BURST},
+};
+const ParticleReal kParticleLife[] = {
+    {"pLifetime", &ParticleSettings::pLifetime},
+    {"pStartTime", &ParticleSettings::pStartTime},
+    {"pEmitterRandomness", &ParticleSettings::pEmitterRandomness},
+    {"pWobbleWidth", &ParticleSettings::pWobbleWidth},
+    {"pWobbleSpeed", &ParticleSettings::pWobbleSpeed},
+    {"pWobbleRandomness", &ParticleSettings::pWobbleRandomness},
+    {"pFlickerOnTime", &ParticleSettings::pFlickerOnTime},
+    {"pFlickerOffTime", &ParticleSettings::pFlickerOffTime},
+    {"pFlickerRandomness", &ParticleSettings::pFlickerRandomness},
+    {"pOpacitySpeed", &ParticleSettings::pOpacitySpeed},
+    {"pOpacityStartAmt", &ParticleSettings::pOpacityStartAmt},
+    {"pOpacityStartAmtRange", &ParticleSettings::pOpacityStartAmtRange},
+    {"pOpacityDelayTime", &ParticleSettings::pOpacityDelayTime},
+    {"pOpacityDelayRange", &ParticleSettings::pOpacityDelayRange},
+};
+
+void writeParticleSettings(const ParticleSettings& s, QMXmlNode* parent) {
+    writePoint2dValue(parent, "pDirection", s.pDirection.x, s.pDirection.y);
+    for (const ParticleReal& r : kParticleMotion) writeFloatValue(parent, r.name, s.*r.member);
+    for (const ParticleInt& i : kParticleInts) writeFloatValue(parent, i.name, s.*i.member);
+    for (const ParticleReal& r : kParticleLife) writeFloatValue(parent, r.name, s.*r.member);
+}
+
+// A float a real from the file may become: a non-finite or out-of-range one keeps the old value.
+float fileFloat(double v, float old) {
+    return std::isfinite(v) && std::fabs(v) <= 3.0e38 ? float(v) : old;
+}
+
+void readParticleSettings(ParticleSettings& s, const QMXmlNode& element) {
+    for (const QMXmlNode& child : element.children) {
+        const std::string name = child.getAttribute("name", "");
+        if (name == "pDirection") {
+            s.pDirection = readPoint2dValue(child, s.pDirection);
+            continue;
+        }
+        auto readReals = [&](const auto& table) {
+            for (const ParticleReal& r : table)
+                if (name == r.name)
+                    s.*r.member = fileFloat(readFloatValue(child, s.*r.member), s.*r.member);
+        };
+        readReals(kParticleMotion);
+        readReals(kParticleLife);
+        for (const ParticleInt& i : kParticleInts) {
+            if (name != i.name) continue;
+            const int v = checked::truncToInt(readFloatValue(child, s.*i.member));
+            s.*i.member = v < i.min ? i.min : v > i.max ? i.max : v;
+        }
+    }
+}
+
+void writePaletteSettings(const ImageEffectRestrictPaletteLegacy& e, QMXmlNode* parent) {
+    writeColorList(parent, "maincolors", e.maincolors);
+    writeColorList(parent, "remapcolors", e.remapcolors);
+    writeBooleanValue(parent, "doremap", e.doremap);
+}
+
+void readPaletteSettings(ImageEffectRestrictPaletteLegacy& e, const QMXmlNode& element) {
+    for (const QMXmlNode& child : element.children) {
+        const std::string name = child.getAttribute("name", "");
+        if (name == "maincolors")
+            e.maincolors = readColorList(child);
+        else if (name == "remapcolors")
+            e.setRemapColors(readColorList(child));
+        else if (name == "doremap")
+            e.doremap = readBooleanValue(child, e.doremap);
     }
 }
 
@@ -180,10 +279,12 @@ void writeEffect(ImageEffect* effect, QMXmlNode* parent, int frame) {
     node->setAttribute("keyframe", intText(first ? 0 : frame));
 
     if (effect->getParameterCount() == 0) {
-        // The palette-restriction (type 2) and particle (type 17) classes keep plain settings
-        // as well; they are not built yet, so only the text effect's are written here.
-        if (effect->getType() == EFFECT_TEXT)
-            writeTextSettings(static_cast<const ImageEffectText&>(*effect), node);
+        if (auto* text = dynamic_cast<const ImageEffectText*>(effect))
+            writeTextSettings(*text, node);
+        else if (auto* particles = dynamic_cast<const ImageEffectParticles*>(effect))
+            writeParticleSettings(*particles, node);
+        else if (auto* palette = dynamic_cast<const ImageEffectRestrictPaletteLegacy*>(effect))
+            writePaletteSettings(*palette, node);
         return;
     }
     for (std::size_t i = 0; i < keyframe.params.size(); ++i)
@@ -200,9 +301,15 @@ ImageEffect* readEffect(const QMXmlNode& element, const std::string& folder) {
         ImageEffectText* text = new ImageEffectText(true);
         readTextSettings(*text, element);
         effect = text;
+    } else if (*type == EFFECT_PARTICLES) {
+        ImageEffectParticles* particles = new ImageEffectParticles(true);
+        readParticleSettings(*particles, element);
+        effect = particles;
+    } else if (*type == EFFECT_RESTRICT_PALETTE_LEGACY) {
+        ImageEffectRestrictPaletteLegacy* palette = new ImageEffectRestrictPaletteLegacy(true);
+        readPaletteSettings(*palette, element);
+        effect = palette;
     } else {
-        // Types 2 and 17 (palette restriction, particles) take this path until their classes
-        // exist; their plain settings are then to be read like the text effect's.
         effect = createEffectFromType(*type);
         if (!effect) return nullptr;
     }
