@@ -13,6 +13,7 @@
 #include "support/commalocale.h"
 #include "support/documentbuilder.h"
 #include "support/documentdump.h"
+#include "support/richdocument.h"
 #include "support/tempfolder.h"
 #include "support/testeffect.h"
 
@@ -163,6 +164,18 @@ TEST(ProjectFile, RichDocumentRoundTrip) {
     // A second generation writes the same bytes.
     std::unique_ptr<Document> again = reload(*loaded, scratch);
     EXPECT_EQ(dumpDocument(*again, kFileDump), before);
+}
+
+TEST(ProjectFile, SharedRichFixtureRoundTrip) {
+    Scratch scratch;
+    docfixture::Rich rich = docfixture::makeRich();
+    // The file keeps the tweening flag only where frame 0's data can tween.
+    for (DocumentLayer* layer : rich.doc->collectLayers(false))
+        if (layer->getKind() == LAYER_KIND_BITMAP) layer->tweening = false;
+    rich.doc->setCurrentFrame(0);
+    const std::string before = dumpDocument(*rich.doc, kFileDump);
+    std::unique_ptr<Document> loaded = reload(*rich.doc, scratch);
+    EXPECT_EQ(dumpDocument(*loaded, kFileDump), before);
 }
 
 TEST(ProjectFile, TemplateKeepsEverythingButThePixels) {
