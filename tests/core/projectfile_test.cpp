@@ -167,6 +167,7 @@ TEST(ProjectFile, RichDocumentRoundTrip) {
 }
 
 TEST(ProjectFile, SharedRichFixtureRoundTrip) {
+    registerTestEffect(); // the fixture's effects are test effects, which files name by type
     Scratch scratch;
     docfixture::Rich rich = docfixture::makeRich();
     // The file keeps the tweening flag only where frame 0's data can tween.
