@@ -72,6 +72,9 @@ public:
     int version = 7;
     int referencePosition = -1; // reference layers below (-1) or above (1) the artwork
     int colorProfileId = -1;
+    // Set by loadProject when the layer list ended early (an unknown layer type or an image
+    // that could not be read): the document is partial, so saving must not replace the file.
+    bool loadIncomplete = false;
 
     // Sizes below 1 become 1; the pixel size puts 32 on the longer side and is at least 1.
     Document(int width, int height);
@@ -183,6 +186,15 @@ public:
     // Appends the stored effects to the current layer as one undo step; true when at least one
     // effect was appended. Without a current layer nothing is read.
     bool loadLayerEffectsPreset(const std::string& folder, const std::string& path);
+
+    // Project files (projectfile.cpp). The folder ends with '/' and is the caller's empty
+    // temporary folder. Saving is true only when every file and the archive were written; the
+    // file at path is replaced only then. asTemplate stores every image fully transparent.
+    bool saveProject(const std::string& folder, const std::string& path, bool asTemplate);
+    // 0: no document could be read (then only the cached composite changed), or the file held
+    // more frames x layers than can be kept (the caller discards the document); 1: loaded;
+    // 2: loaded, written by a newer format version. See loadIncomplete.
+    int loadProject(const std::string& folder, const std::string& path);
 };
 
 class DocumentList {

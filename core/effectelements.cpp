@@ -5,11 +5,14 @@
 
 #include "core/imageeffect/effectregistry.h"
 #include "core/imageeffect/imageeffect.h"
+#include "core/imageeffect/imageeffectparticles.h"
+#include "core/imageeffect/imageeffectrestrictpalettelegacy.h"
 #include "core/imageeffect/imageeffecttext.h"
 #include "core/layerimagefile.h"
 #include "core/projectlimits.h"
 #include "std_core/data/base64.h"
 #include "std_core/data/checked.h"
+#include "std_core/data/files.h"
 #include "std_core/data/numbertext.h"
 #include "std_core/data/qmassert.h"
 #include "std_core/data/qmstring.h"
@@ -24,28 +27,6 @@ namespace {
 
 std::string intText(int value) {
     return std::to_string(value);
-}
-
-std::optional<double> realAttribute(const QMXmlNode& element, const char* name) {
-    if (!element.hasAttribute(name)) return std::nullopt;
-    const std::string text = element.getAttribute(name, "");
-    const char* end = nullptr;
-    const double value = parseDouble(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::optional<int> intAttribute(const QMXmlNode& element, const char* name) {
-    if (!element.hasAttribute(name)) return std::nullopt;
-    return parseLeadingInt(element.getAttribute(name, "").c_str());
-}
-
-// A name an older file gives for an image beside Document.xml: a plain file name only.
-bool isPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
-        if (c == '/' || c == '\\' || c == '\0') return false;
-    return true;
 }
 
 int clampInt(int v, const IntWithLimits& limits) {
@@ -99,6 +80,103 @@ void readTextSettings(ImageEffectText& text, const QMXmlNode& element) {
         } else if (name == "antiAliasing") {
             text.antiAliasing = readBooleanValue(child, text.antiAliasing);
         }
+    }
+}
+
+// The particle settings in the order files store them.
+struct ParticleReal {
+    const char* name;
+    float ParticleSettings::*member;
+};
+const ParticleReal kParticleMotion[] = {
+    {"pDirectionRange", &ParticleSettings::pDirectionRange},
+    {"pSpeed", &ParticleSettings::pSpeed},
+    {"pSpeedRange", &ParticleSettings::pSpeedRange},
+    {"pScaleStartRange", &ParticleSettings::pScaleStartRange},
+    {"pScaleSpeed", &ParticleSettings::pScaleSpeed},
+    {"pScaleSpeedRange", &ParticleSettings::pScaleSpeedRange},
+    {"pRotationStartRange", &ParticleSettings::pRotationStartRange},
+    {"pRotationSpeed", &ParticleSettings::pRotationSpeed},
+    {"pRotationSpeedRange", &ParticleSettings::pRotationSpeedRange},
+};
+struct ParticleInt {
+    const char* name;
+    int ParticleSettings::*member;
+    int min;
+    int max;
+};
+const ParticleInt kParticleInts[] = {
+    {"pNumParticles", &ParticleSettings::pNumParticles, 0, 2147483647},
+    {"pRandomSeed", &ParticleSettings::pRandomSeed, -2147483647 - 1, 2147483647},
+    {"pParticleType", &ParticleSettings::pParticleType, ParticleSettings::PARTICLES_FIELD,
+     ParticleSettings::PARTICLES_BURST},
+};
+const ParticleReal kParticleLife[] = {
+    {"pLifetime", &ParticleSettings::pLifetime},
+    {"pStartTime", &ParticleSettings::pStartTime},
+    {"pEmitterRandomness", &ParticleSettings::pEmitterRandomness},
+    {"pWobbleWidth", &ParticleSettings::pWobbleWidth},
+    {"pWobbleSpeed", &ParticleSettings::pWobbleSpeed},
+    {"pWobbleRandomness", &ParticleSettings::pWobbleRandomness},
+    {"pFlickerOnTime", &ParticleSettings::pFlickerOnTime},
+    {"pFlickerOffTime", &ParticleSettings::pFlickerOffTime},
+    {"pFlickerRandomness", &ParticleSettings::pFlickerRandomness},
+    {"pOpacitySpeed", &ParticleSettings::pOpacitySpeed},
+    {"pOpacityStartAmt", &ParticleSettings::pOpacityStartAmt},
+    {"pOpacityStartAmtRange", &ParticleSettings::pOpacityStartAmtRange},
+    {"pOpacityDelayTime", &ParticleSettings::pOpacityDelayTime},
+    {"pOpacityDelayRange", &ParticleSettings::pOpacityDelayRange},
+};
+
+void writeParticleSettings(const ParticleSettings& s, QMXmlNode* parent) {
+    writePoint2dValue(parent, "pDirection", s.pDirection.x, s.pDirection.y);
+    for (const ParticleReal& r : kParticleMotion) writeFloatValue(parent, r.name, s.*r.member);
+    for (const ParticleInt& i : kParticleInts) writeFloatValue(parent, i.name, s.*i.member);
+    for (const ParticleReal& r : kParticleLife) writeFloatValue(parent, r.name, s.*r.member);
+}
+
+// A float a real from the file may become: a non-finite or out-of-range one keeps the old value.
+float fileFloat(double v, float old) {
+    return std::isfinite(v) && std::fabs(v) <= 3.0e38 ? float(v) : old;
+}
+
+void readParticleSettings(ParticleSettings& s, const QMXmlNode& element) {
+    for (const QMXmlNode& child : element.children) {
+        const std::string name = child.getAttribute("name", "");
+        if (name == "pDirection") {
+            s.pDirection = readPoint2dValue(child, s.pDirection);
+            continue;
+        }
+        auto readReals = [&](const auto& table) {
+            for (const ParticleReal& r : table)
+                if (name == r.name)
+                    s.*r.member = fileFloat(readFloatValue(child, s.*r.member), s.*r.member);
+        };
+        readReals(kParticleMotion);
+        readReals(kParticleLife);
+        for (const ParticleInt& i : kParticleInts) {
+            if (name != i.name) continue;
+            const int v = checked::truncToInt(readFloatValue(child, s.*i.member));
+            s.*i.member = v < i.min ? i.min : v > i.max ? i.max : v;
+        }
+    }
+}
+
+void writePaletteSettings(const ImageEffectRestrictPaletteLegacy& e, QMXmlNode* parent) {
+    writeColorList(parent, "maincolors", e.maincolors);
+    writeColorList(parent, "remapcolors", e.remapcolors);
+    writeBooleanValue(parent, "doremap", e.doremap);
+}
+
+void readPaletteSettings(ImageEffectRestrictPaletteLegacy& e, const QMXmlNode& element) {
+    for (const QMXmlNode& child : element.children) {
+        const std::string name = child.getAttribute("name", "");
+        if (name == "maincolors")
+            e.maincolors = readColorList(child);
+        else if (name == "remapcolors")
+            e.setRemapColors(readColorList(child));
+        else if (name == "doremap")
+            e.doremap = readBooleanValue(child, e.doremap);
     }
 }
 
@@ -174,6 +252,20 @@ void readParameter(QMParameter& p, const QMXmlNode& child) {
 
 } // namespace
 
+std::optional<double> readRealAttribute(const QMXmlNode& element, const char* name) {
+    if (!element.hasAttribute(name)) return std::nullopt;
+    const std::string text = element.getAttribute(name, "");
+    const char* end = nullptr;
+    const double value = parseDouble(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<int> readIntAttribute(const QMXmlNode& element, const char* name) {
+    if (!element.hasAttribute(name)) return std::nullopt;
+    return parseLeadingInt(element.getAttribute(name, "").c_str());
+}
+
 void writeEffect(ImageEffect* effect, QMXmlNode* parent, int frame) {
     QM_ASSERT(effect && parent);
     const bool first = frame <= 0;
@@ -187,10 +279,12 @@ void writeEffect(ImageEffect* effect, QMXmlNode* parent, int frame) {
     node->setAttribute("keyframe", intText(first ? 0 : frame));
 
     if (effect->getParameterCount() == 0) {
-        // The palette-restriction (type 2) and particle (type 17) classes keep plain settings
-        // as well; they are not built yet, so only the text effect's are written here.
-        if (effect->getType() == EFFECT_TEXT)
-            writeTextSettings(static_cast<const ImageEffectText&>(*effect), node);
+        if (auto* text = dynamic_cast<const ImageEffectText*>(effect))
+            writeTextSettings(*text, node);
+        else if (auto* particles = dynamic_cast<const ImageEffectParticles*>(effect))
+            writeParticleSettings(*particles, node);
+        else if (auto* palette = dynamic_cast<const ImageEffectRestrictPaletteLegacy*>(effect))
+            writePaletteSettings(*palette, node);
         return;
     }
     for (std::size_t i = 0; i < keyframe.params.size(); ++i)
@@ -198,18 +292,24 @@ void writeEffect(ImageEffect* effect, QMXmlNode* parent, int frame) {
 }
 
 ImageEffect* readEffect(const QMXmlNode& element, const std::string& folder) {
-    const std::optional<int> type = intAttribute(element, "type");
+    const std::optional<int> type = readIntAttribute(element, "type");
     if (!type) return nullptr;
-    const int version = intAttribute(element, "version").value_or(1);
+    const int version = readIntAttribute(element, "version").value_or(1);
 
     ImageEffect* effect = nullptr;
     if (*type == EFFECT_TEXT) {
         ImageEffectText* text = new ImageEffectText(true);
         readTextSettings(*text, element);
         effect = text;
+    } else if (*type == EFFECT_PARTICLES) {
+        ImageEffectParticles* particles = new ImageEffectParticles(true);
+        readParticleSettings(*particles, element);
+        effect = particles;
+    } else if (*type == EFFECT_RESTRICT_PALETTE_LEGACY) {
+        ImageEffectRestrictPaletteLegacy* palette = new ImageEffectRestrictPaletteLegacy(true);
+        readPaletteSettings(*palette, element);
+        effect = palette;
     } else {
-        // Types 2 and 17 (palette restriction, particles) take this path until their classes
-        // exist; their plain settings are then to be read like the text effect's.
         effect = createEffectFromType(*type);
         if (!effect) return nullptr;
     }
@@ -230,7 +330,7 @@ ImageEffect* readEffect(const QMXmlNode& element, const std::string& folder) {
         }
     }
     effect->upgradeParameters();
-    effect->setEnabledAtFrame(intAttribute(element, "enabled").value_or(1) != 0, 0);
+    effect->setEnabledAtFrame(readIntAttribute(element, "enabled").value_or(1) != 0, 0);
     return effect;
 }
 
@@ -269,7 +369,7 @@ QMXmlNode* writeFloatValue(QMXmlNode* parent, const std::string& key, double val
 
 double readFloatValue(const QMXmlNode& element, double fallback) {
     if (element.name != "float") return 0.0;
-    return realAttribute(element, "value").value_or(fallback);
+    return readRealAttribute(element, "value").value_or(fallback);
 }
 
 QMXmlNode* writeBooleanValue(QMXmlNode* parent, const std::string& key, bool value) {
@@ -281,7 +381,7 @@ QMXmlNode* writeBooleanValue(QMXmlNode* parent, const std::string& key, bool val
 
 bool readBooleanValue(const QMXmlNode& element, bool fallback) {
     if (element.name != "boolean") return false;
-    const std::optional<int> v = intAttribute(element, "value");
+    const std::optional<int> v = readIntAttribute(element, "value");
     return v ? *v != 0 : fallback;
 }
 
@@ -304,7 +404,7 @@ QMArray<QMRGBColor> readColorList(const QMXmlNode& element) {
     QMArray<QMRGBColor> colors;
     if (element.name != "colorlist") return colors;
     auto component = [](const QMXmlNode& c, const char* name, double fallback) {
-        return float(checked::clamp(realAttribute(c, name).value_or(fallback), 0.0, 255.0));
+        return float(checked::clamp(readRealAttribute(c, name).value_or(fallback), 0.0, 255.0));
     };
     for (const QMXmlNode& child : element.children) {
         if (child.name != "color") continue;
@@ -326,7 +426,7 @@ Point2f readPoint2dValue(const QMXmlNode& element, Point2f fallback) {
     if (element.name != "point2d") return Point2f{0.0f, 0.0f};
     // A double beyond float's range would become infinite.
     auto coordinate = [&](const char* name, float old) {
-        const std::optional<double> v = realAttribute(element, name);
+        const std::optional<double> v = readRealAttribute(element, name);
         return v && std::fabs(*v) <= 3.0e38 ? float(*v) : old;
     };
     return Point2f{coordinate("x", fallback.x), coordinate("y", fallback.y)};
@@ -353,8 +453,8 @@ QMXmlNode* writeImageValue(QMXmlNode* parent, const std::string& key, const IntI
 IntImage readImageValue(const QMXmlNode& element) {
     IntImage empty(0, 0, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
     if (element.name != "image" || element.getAttribute("format", "") != "rgba8") return empty;
-    const std::optional<int> width = intAttribute(element, "width");
-    const std::optional<int> height = intAttribute(element, "height");
+    const std::optional<int> width = readIntAttribute(element, "width");
+    const std::optional<int> height = readIntAttribute(element, "height");
     if (!width || !height) return empty;
     const std::optional<std::size_t> bytes = checked::fileImageBytes(*width, *height, 4, 1);
     if (!bytes) return empty;
@@ -456,7 +556,7 @@ std::vector<VectorShape> readShapes(const QMXmlNode& element) {
         for (const QMXmlNode& curveNode : child.children) {
             if (curveNode.name != "curve") continue;
             Curve curve;
-            if (const std::optional<int> closed = intAttribute(curveNode, "isclosed"))
+            if (const std::optional<int> closed = readIntAttribute(curveNode, "isclosed"))
                 curve.isclosed = *closed != 0;
             curve.nodes.reserve(curveNode.children.size());
             for (const QMXmlNode& nodeElement : curveNode.children) {

@@ -7,11 +7,19 @@
 #include "std_core/graphics/qmcolor.h"
 #include "std_core/graphics/vectorshape.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class ImageEffect;
 class QMXmlNode;
+
+// Adds an `effect` element (frame 0 or less) or an `effectkeyframe` element holding the values
+// of the keyframe in force at the frame.
+// Numbers in attributes as these files store them: a real is nothing when absent, unparsable or
+// not finite; an integer is read up to the first character that cannot continue it, saturated.
+std::optional<double> readRealAttribute(const QMXmlNode& element, const char* name);
+std::optional<int> readIntAttribute(const QMXmlNode& element, const char* name);
 
 // Adds an `effect` element (frame 0 or less) or an `effectkeyframe` element holding the values
 // of the keyframe in force at the frame.

@@ -205,3 +205,10 @@ void AtomicFileWriter::discard() {
     temporary_.clear();
     target_.clear();
 }
+
+bool isPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    return true;
+}

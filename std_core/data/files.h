@@ -13,6 +13,9 @@ class QMString;
 // The text after the last '.' of the whole path (a '.' in a folder element counts); empty when
 // there is none or it is the last character.
 std::string fileExtension(const std::string& path);
+// A bare file name that files may name beside themselves: not empty, not "." or "..", and
+// without '/', '\\' or NUL, so that joined to a folder it stays inside it.
+bool isPlainFileName(const std::string& name);
 // Every occurrence of find (overlapping ones too) replaced by replace; an empty find changes
 // nothing.
 std::string replaceAll(const std::string& text, const std::string& find,

@@ -5,6 +5,8 @@
 
 #include "core/imageeffect/effectregistry.h"
 #include "core/imageeffect/imageeffect.h"
+#include "core/imageeffect/imageeffectparticles.h"
+#include "core/imageeffect/imageeffectrestrictpalettelegacy.h"
 #include "core/imageeffect/imageeffecttext.h"
 #include "core/layerimagefile.h"
 #include "std_core/data/qmxmlnode.h"
@@ -221,6 +223,21 @@ TEST_P(RegisteredEffect, KeyframesRoundTrip) {
         text->antiAliasing = true;
     }
 
+    if (auto* particles = dynamic_cast<ImageEffectParticles*>(effect.get())) {
+        particles->pDirection = Point2f{0.5f, -1.0f};
+        particles->pSpeed = 12.5f;
+        particles->pNumParticles = 7;
+        particles->pRandomSeed = -3;
+        particles->pParticleType = ParticleSettings::PARTICLES_BURST;
+        particles->pOpacityDelayRange = 0.25f;
+    }
+    if (auto* palette = dynamic_cast<ImageEffectRestrictPaletteLegacy*>(effect.get())) {
+        palette->maincolors.append(QMRGBColor(1, 2, 3, 255));
+        palette->maincolors.append(QMRGBColor(200, 100.5f, 0, 128));
+        palette->remapcolors.append(QMRGBColor(9, 8, 7, 6));
+        palette->doremap = true;
+    }
+
     std::string written;
     std::unique_ptr<ImageEffect> read = writeAndRead(*effect, &written);
     ASSERT_TRUE(read) << written;
@@ -239,6 +256,16 @@ TEST_P(RegisteredEffect, KeyframesRoundTrip) {
                 continue; // not stored
             EXPECT_TRUE(sameValue(a.params[i], b.params[i])) << "keyframe " << k;
         }
+    }
+    if (auto* particles = dynamic_cast<ImageEffectParticles*>(effect.get())) {
+        const ParticleSettings& back = dynamic_cast<ImageEffectParticles&>(*read);
+        EXPECT_TRUE(back == *particles);
+    }
+    if (auto* palette = dynamic_cast<ImageEffectRestrictPaletteLegacy*>(effect.get())) {
+        auto& back = dynamic_cast<ImageEffectRestrictPaletteLegacy&>(*read);
+        EXPECT_EQ(back.maincolors.toStdVector(), palette->maincolors.toStdVector());
+        EXPECT_EQ(back.remapcolors.toStdVector(), palette->remapcolors.toStdVector());
+        EXPECT_TRUE(back.doremap);
     }
     // Plain settings and everything else the elements hold: writing the read effect again gives
     // the same text.
@@ -530,6 +557,54 @@ TEST(EffectElements, TextPlainSettings) {
     EXPECT_EQ(ht->alignment, 8);
     EXPECT_EQ(ht->fontSize, 64.0f);
     EXPECT_EQ(ht->color, QMDoubleColor(1, 1, 1, 1));
+}
+
+std::vector<std::string> childNames(const QMXmlNode& e) {
+    std::vector<std::string> names;
+    for (const QMXmlNode& c : e.children)
+        names.push_back(c.name + ":" + c.getAttribute("name", ""));
+    return names;
+}
+
+TEST(EffectElements, ParticleAndPalettePlainSettings) {
+    ImageEffectParticles particles(true);
+    ImageEffectRestrictPaletteLegacy palette(true);
+    QMXmlNode parent;
+    writeEffect(&particles, &parent, 0);
+    writeEffect(&palette, &parent, 0);
+    const std::vector<std::string> particleNames = {
+        "point2d:pDirection",          "float:pDirectionRange",     "float:pSpeed",
+        "float:pSpeedRange",           "float:pScaleStartRange",    "float:pScaleSpeed",
+        "float:pScaleSpeedRange",      "float:pRotationStartRange", "float:pRotationSpeed",
+        "float:pRotationSpeedRange",   "float:pNumParticles",       "float:pRandomSeed",
+        "float:pParticleType",         "float:pLifetime",           "float:pStartTime",
+        "float:pEmitterRandomness",    "float:pWobbleWidth",        "float:pWobbleSpeed",
+        "float:pWobbleRandomness",     "float:pFlickerOnTime",      "float:pFlickerOffTime",
+        "float:pFlickerRandomness",    "float:pOpacitySpeed",       "float:pOpacityStartAmt",
+        "float:pOpacityStartAmtRange", "float:pOpacityDelayTime",   "float:pOpacityDelayRange"};
+    EXPECT_EQ(childNames(parent.children[0]), particleNames);
+    EXPECT_EQ(parent.children[0].children[10].getAttribute("value", ""), "20.000000");
+    EXPECT_EQ(childNames(parent.children[1]),
+              (std::vector<std::string>{"colorlist:maincolors", "colorlist:remapcolors",
+                                        "boolean:doremap"}));
+
+    // Hostile settings: the type is held to its three kinds, counts are not negative,
+    // non-finite reals keep the defaults; missing settings keep theirs.
+    std::unique_ptr<ImageEffect> read(
+        readEffect(parse("<effect type=\"17\"><float name=\"pParticleType\" value=\"9\"/>"
+                         "<float name=\"pNumParticles\" value=\"-1e12\"/>"
+                         "<float name=\"pSpeed\" value=\"nan\"/>"
+                         "<point2d name=\"pDirection\" x=\"inf\" y=\"2\"/></effect>"),
+                   "/nonexistent/"));
+    auto* p = dynamic_cast<ImageEffectParticles*>(read.get());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->pParticleType, ParticleSettings::PARTICLES_BURST);
+    EXPECT_EQ(p->pNumParticles, 0);
+    EXPECT_EQ(p->pSpeed, 0.0f);
+    EXPECT_EQ(p->pDirection.x, 0.0f);
+    EXPECT_EQ(p->pDirection.y, 2.0f);
+    EXPECT_EQ(p->pOpacityStartAmt, 1.0f);
+    EXPECT_TRUE(p->isEnabledAtFrame(0));
 }
 
 TEST(EffectElements, LegacyCustomImageStaysInsideTheFolder) {

@@ -177,22 +177,22 @@ TEST(Files, BinaryStreams) {
 
 TEST(Files, AtomicWriterReplacesOnlyOnCommit) {
     TempFolder temp;
-    const std::string target = temp.file(std::string(250, 'n'));  // near the name length limit
+    const std::string target = temp.file(std::string(250, 'n')); // near the name length limit
     ASSERT_TRUE(writeBytesFile(target, "old"));
     {
         AtomicFileWriter writer;
         ASSERT_TRUE(writer.open(target));
         EXPECT_TRUE(writer.write("new", 3));
-        EXPECT_EQ(readBytesFile(target), "old");  // untouched until the commit
+        EXPECT_EQ(readBytesFile(target), "old"); // untouched until the commit
     }
-    EXPECT_EQ(readBytesFile(target), "old");  // dropped without a commit
+    EXPECT_EQ(readBytesFile(target), "old"); // dropped without a commit
     AtomicFileWriter writer;
     ASSERT_TRUE(writer.open(target));
     EXPECT_TRUE(writer.write("new", 3));
     EXPECT_TRUE(writer.commit());
     EXPECT_EQ(readBytesFile(target), "new");
     EXPECT_EQ(listFilesInFolder(temp.path()).size(), 1u);
-    EXPECT_FALSE(writer.open(temp.path()));  // a folder is no target
+    EXPECT_FALSE(writer.open(temp.path())); // a folder is no target
     EXPECT_FALSE(writer.open(temp.file("missing/file")));
 }
 
@@ -220,3 +220,14 @@ TEST(Files, AppDataFoldersFollowXdg) {
 }
 
 } // namespace
+
+TEST(Files, PlainFileNames) {
+    const struct {
+        const char* name;
+        bool plain;
+    } cases[] = {{"image_0.tsrz", true}, {"a b", true},   {"..x", true},   {"", false},
+                 {".", false},           {"..", false},   {"../x", false}, {"a/b", false},
+                 {"/etc/passwd", false}, {"a\\b", false}, {"..\\x", false}};
+    for (const auto& c : cases) EXPECT_EQ(isPlainFileName(c.name), c.plain) << c.name;
+    EXPECT_FALSE(isPlainFileName(std::string("a\0b", 3)));
+}

@@ -1,0 +1,213 @@
+// Project save and load: an animation of 50 layers of 512² × 24 frames with image keys on 30 %
+// of the frames, and a 20-layer 2048² still, each beside Zstandard alone compressing and
+// decompressing the same raw image bytes at level 5 (the floor of the format). The peak resident
+// size is reported so that a save or load that expands every image would show.
+#include "core/document.h"
+#include "core/frameimagedata.h"
+#include "std_core/graphics/intimage.h"
+#include "std_core/graphics/rawimage.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <zstd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "strenna-projbench-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code error;
+        if (!path.empty()) fs::remove_all(path, error);
+    }
+    // A new empty work folder, as the main window makes for each save and load.
+    std::string work() {
+        const std::string folder = path + "/w" + std::to_string(next++) + "/";
+        fs::create_directory(folder);
+        return folder;
+    }
+    int next = 0;
+};
+
+ScratchFolder& scratch() {
+    static ScratchFolder folder;
+    return folder;
+}
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Pixel-art-like content: flat tiles in a few colours on transparency with a shaded band.
+IntImage makeImage(int side, std::uint32_t seed) {
+    IntImage image(side, side, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            std::uint8_t* p = image.getData8() + image.sampleIndex(x, y);
+            const int tile = int((x / 16) * 7 + (y / 16) * 13 + seed);
+            p[0] = p[1] = p[2] = p[3] = 0;
+            if (tile % 5 != 0) {
+                p[0] = std::uint8_t(40 * (tile % 6));
+                p[1] = std::uint8_t(60 * (tile % 4));
+                p[2] = std::uint8_t(30 * (tile % 8));
+                p[3] = 255;
+            }
+            if (y > side / 2 && y < side / 2 + side / 8) {
+                state = state * 1664525u + 1013904223u;
+                p[0] = std::uint8_t(p[0] + (state >> 29));
+                p[3] = 255;
+            }
+        }
+    return image;
+}
+
+struct Fixture {
+    std::unique_ptr<Document> doc;
+    std::vector<IntImage> images; // every stored image, for the Zstandard reference
+};
+
+Fixture makeFixture(int side, int layers, int frames) {
+    Fixture f;
+    f.doc = std::make_unique<Document>(side, side);
+    f.doc->animation.frameCount = frames;
+    f.doc->master.insertFrame(frames - 1);
+    for (int l = 0; l < layers; ++l) {
+        IntImage first = makeImage(side, std::uint32_t(l * 100));
+        auto* layer =
+            new DocumentLayer(std::make_shared<FrameImageDataBitmap>(first), QMString("Layer"));
+        f.doc->addLayerAtPath(layer, QMString(""));
+        f.images.push_back(std::move(first));
+        for (int i = 1; i < frames; ++i) {
+            if ((i * 10 + l) % 10 >= 3) continue; // image keys on 30 % of the frames
+            layer->setKey(KEY_IMAGE, true, i, false);
+            IntImage image = makeImage(side, std::uint32_t(l * 100 + i));
+            layer->frames[i].image = std::make_shared<FrameImageDataBitmap>(image);
+            f.images.push_back(std::move(image));
+        }
+        layer->compactImages();
+    }
+    return f;
+}
+
+std::vector<std::vector<std::uint8_t>> rawImages(const Fixture& f) {
+    std::vector<std::vector<std::uint8_t>> raws;
+    for (const IntImage& image : f.images) {
+        raws.emplace_back();
+        encodeRawImage(image, raws.back());
+    }
+    return raws;
+}
+
+std::int64_t pixels(const Fixture& f) {
+    std::int64_t n = 0;
+    for (const IntImage& image : f.images) n += std::int64_t(image.getWidth()) * image.getHeight();
+    return n;
+}
+
+void BM_ProjectSave(benchmark::State& state) {
+    const Fixture f = makeFixture(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    const std::string path = scratch().path + "/save.snf";
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = scratch().work();
+        state.ResumeTiming();
+        if (!f.doc->saveProject(folder, path, false)) state.SkipWithError("save failed");
+        state.PauseTiming();
+        fs::remove_all(folder);
+        state.ResumeTiming();
+    }
+    state.counters["images"] = double(f.images.size());
+    state.counters["MB_file"] = double(fs::file_size(path)) / 1e6;
+    state.counters["MB_peak_rss"] = peakMegabytes();
+    state.SetItemsProcessed(state.iterations() * pixels(f));
+}
+
+void BM_ProjectLoad(benchmark::State& state) {
+    const Fixture f = makeFixture(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    const std::string path = scratch().path + "/load.snf";
+    if (!f.doc->saveProject(scratch().work(), path, false)) state.SkipWithError("save failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = scratch().work();
+        auto doc = std::make_unique<Document>(1, 1);
+        state.ResumeTiming();
+        if (doc->loadProject(folder, path) != 1) state.SkipWithError("load failed");
+        state.PauseTiming();
+        doc.reset();
+        fs::remove_all(folder);
+        state.ResumeTiming();
+    }
+    state.counters["MB_peak_rss"] = peakMegabytes();
+    state.SetItemsProcessed(state.iterations() * pixels(f));
+}
+
+void BM_ProjectZstdCompress_Level5(benchmark::State& state) {
+    const Fixture f = makeFixture(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    const std::vector<std::vector<std::uint8_t>> raws = rawImages(f);
+    std::vector<std::uint8_t> packed;
+    double total = 0, compressed = 0;
+    for (auto _ : state) {
+        total = compressed = 0;
+        for (const std::vector<std::uint8_t>& raw : raws) {
+            packed.resize(ZSTD_compressBound(raw.size()));
+            const std::size_t size =
+                ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), 5);
+            total += double(raw.size());
+            compressed += double(size);
+        }
+    }
+    state.counters["ratio"] = total / compressed;
+    state.SetItemsProcessed(state.iterations() * pixels(f));
+}
+
+void BM_ProjectZstdDecompress_Level5(benchmark::State& state) {
+    const Fixture f = makeFixture(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    std::vector<std::vector<std::uint8_t>> packed;
+    std::vector<std::size_t> sizes;
+    for (const std::vector<std::uint8_t>& raw : rawImages(f)) {
+        std::vector<std::uint8_t> p(ZSTD_compressBound(raw.size()));
+        p.resize(ZSTD_compress(p.data(), p.size(), raw.data(), raw.size(), 5));
+        packed.push_back(std::move(p));
+        sizes.push_back(raw.size());
+    }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < packed.size(); ++i) {
+            std::vector<std::uint8_t> out(sizes[i]);
+            benchmark::DoNotOptimize(
+                ZSTD_decompress(out.data(), out.size(), packed[i].data(), packed[i].size()));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * pixels(f));
+}
+
+// Arguments: side, layers, frames.
+#define PROJECT_CASES(bench)                                                                       \
+    BENCHMARK(bench)                                                                               \
+        ->Args({512, 50, 24})                                                                      \
+        ->Args({2048, 20, 1})                                                                      \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseRealTime()                                                                            \
+        ->Iterations(2)
+
+PROJECT_CASES(BM_ProjectSave);
+PROJECT_CASES(BM_ProjectZstdCompress_Level5);
+PROJECT_CASES(BM_ProjectLoad);
+PROJECT_CASES(BM_ProjectZstdDecompress_Level5);
+
+} // namespace
