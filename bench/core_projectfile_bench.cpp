@@ -7,6 +7,8 @@
 #include "std_core/graphics/intimage.h"
 #include "std_core/graphics/rawimage.h"
 
+#include "bench/benchscratch.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zstd.h>
@@ -23,27 +25,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "strenna-projbench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        if (!path.empty()) fs::remove_all(path, error);
-    }
-    // A new empty work folder, as the main window makes for each save and load.
+// The run's scratch folder, and a new empty work folder in it per save and load, as the main
+// window makes.
+struct ProjectScratch {
+    const std::string& path = benchScratchPath();
+    int next = 0;
     std::string work() {
         const std::string folder = path + "/w" + std::to_string(next++) + "/";
         fs::create_directory(folder);
         return folder;
     }
-    int next = 0;
 };
 
-ScratchFolder& scratch() {
-    static ScratchFolder folder;
+ProjectScratch& scratch() {
+    static ProjectScratch folder;
     return folder;
 }
 

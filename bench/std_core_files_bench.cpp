@@ -5,6 +5,8 @@
 #include "std_core/data/qmstring.h"
 #include "std_core/data/qmxmlnode.h"
 
+#include "bench/benchscratch.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,22 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A scratch folder for the whole run, removed at exit.
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "strenna-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        if (!path.empty()) fs::remove_all(path, error);
-    }
-};
-
 const std::string& scratch() {
-    static const ScratchFolder folder;
-    return folder.path;
+    return benchScratchPath();
 }
 
 // About 200 MB of mixed files: a few large images, many small ones, nested folders.

@@ -3,6 +3,8 @@
 #include "std_core/graphics/intimage.h"
 #include "std_core/graphics/rawimage.h"
 
+#include "bench/benchscratch.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,21 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "strenna-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        if (!path.empty()) fs::remove_all(path, error);
-    }
-};
-
 const std::string& scratch() {
-    static const ScratchFolder folder;
-    return folder.path;
+    return benchScratchPath();
 }
 
 IntImage makeImage(int side, int format, int depth) {
