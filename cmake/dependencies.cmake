@@ -1,5 +1,5 @@
 # Every library the project links, found once so that each layer only names targets.
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Test)
 find_package(TBB REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)

@@ -1,5 +1,7 @@
 // Test entry point: every suite runs inside a QApplication on the offscreen platform, as the
 // editor does, so that Qt's setlocale and widget code behave as they will for users.
+#include "std_core/qt/process.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -18,5 +20,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QApplication app(argc, argv);
+    initProcess();
     return RUN_ALL_TESTS();
 }
