@@ -58,8 +58,8 @@ std::vector<SelectionPolygon> convertibleOnly(const std::vector<SelectionPolygon
     return kept;
 }
 
-// The union of the even-odd subject and clip paths, simplified to strictly simple polygons;
-// nothing when the library refuses.
+// The even-odd subject and clip paths united or subtracted, then simplified to strictly simple
+// polygons; nothing when the library refuses.
 std::optional<Paths> clip(const Paths& subject, const Paths& clipPaths, ClipperLib::ClipType type) {
     try {
         ClipperLib::Clipper clipper;
@@ -69,6 +69,17 @@ std::optional<Paths> clip(const Paths& subject, const Paths& clipPaths, ClipperL
         if (!clipper.Execute(type, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
             return std::nullopt;
         ClipperLib::SimplifyPolygons(solution, ClipperLib::pftEvenOdd);
+        return solution;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Strictly simple even-odd polygons of the region of the paths; nothing when the library refuses.
+std::optional<Paths> simplified(const Paths& paths) {
+    try {
+        Paths solution;
+        ClipperLib::SimplifyPolygons(paths, solution, ClipperLib::pftEvenOdd);
         return solution;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -129,7 +140,8 @@ std::optional<std::vector<SelectionPolygon>> cellPolygons(std::vector<PixelCell>
     for (const CellRect& r : cellRectangles(cells))
         squares.push_back({IntPoint(r.x0, r.y0), IntPoint(r.x1, r.y0), IntPoint(r.x1, r.y1),
                            IntPoint(r.x0, r.y1)});
-    const std::optional<Paths> outline = clip(squares, {}, ClipperLib::ctUnion);
+    // The simplification unites its paths, so the union and its simplification are one run.
+    const std::optional<Paths> outline = simplified(squares);
     if (!outline) return std::nullopt;
 
     std::vector<SelectionPolygon> polygons;
