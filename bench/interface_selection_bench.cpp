@@ -72,6 +72,39 @@ void BM_SelectPixelCellsOneUnionPerCell(benchmark::State& state, CellPattern pat
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Every pixel centre of the cells' grid tested against the selection of the cells, point by point
+// and row by row (the scans of the selection mask, capture, fill and invert).
+void BM_SelectionPixelTest(benchmark::State& state, bool byRow) {
+    const int count = int(state.range(0));
+    SelectionArea selection;
+    selectPixelCells(selection, makeCells(count, PATTERN_CHECKERBOARD), SELECTION_REPLACE, 1.0f);
+    const int width = 200;
+    const int height = count / 100;
+    std::vector<float> xs;
+    for (int j = 0; j < width; ++j) xs.push_back(float(j) + 0.5f);
+    std::vector<std::uint8_t> row(xs.size());
+    std::int64_t selected = 0;
+    for (auto _ : state) {
+        selected = 0;
+        for (int i = 0; i < height; ++i) {
+            const float y = float(i) + 0.5f;
+            if (byRow) {
+                selection.containsRow(y, xs, row);
+            } else {
+                for (std::size_t j = 0; j < xs.size(); ++j)
+                    row[j] = selection.contains({xs[j], y}) ? 1 : 0;
+            }
+            for (std::uint8_t v : row) selected += v;
+        }
+        benchmark::DoNotOptimize(selected);
+    }
+    state.counters["selected"] = double(selected);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+}
+
+BENCHMARK_CAPTURE(BM_SelectionPixelTest, PerPoint, false)->Arg(2500)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectionPixelTest, PerRow, true)->Arg(2500)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_SelectPixelCells, Block, PATTERN_BLOCK)
     ->Arg(2500)
     ->Arg(10000)

@@ -218,6 +218,43 @@ bool SelectionArea::contains(Point2f point) const {
     return result == 1;
 }
 
+void SelectionArea::containsRow(float y, const std::vector<float>& xs,
+                                std::vector<std::uint8_t>& out) const {
+    const float py = y;
+    // A point lies in an odd number of polygons exactly when an odd number of all the counted
+    // crossings lie left of it, so the crossings of every polygon go into one sorted list. Only
+    // the vertex rule is per polygon; the few points on a vertex of this row take contains().
+    std::vector<float> crossings;
+    std::vector<float> vertexXs;
+    for (const SelectionPolygon& polygon : polygons) {
+        const int n = int(polygon.size());
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            const float xi = polygon[std::size_t(i)].x, yi = polygon[std::size_t(i)].y;
+            const float xj = polygon[std::size_t(j)].x, yj = polygon[std::size_t(j)].y;
+            if (yi == py && !std::isnan(xi)) vertexXs.push_back(xi);
+            if ((yi < py && yj >= py) || (yj < py && yi >= py)) {
+                const float xc = (py - yi) / (yj - yi) * (xj - xi) + xi;
+                // A NaN crossing is never left of anything.
+                if (!std::isnan(xc)) crossings.push_back(xc);
+            }
+        }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    std::sort(vertexXs.begin(), vertexXs.end());
+    out.resize(xs.size());
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        const float px = xs[k];
+        if (std::binary_search(vertexXs.begin(), vertexXs.end(), px)) {
+            out[k] = contains({px, py}) ? 1 : 0;
+            continue;
+        }
+        const auto left =
+            std::lower_bound(crossings.begin(), crossings.end(), px) - crossings.begin();
+        out[k] = std::uint8_t(left & 1);
+    }
+}
+
 void SelectionArea::combine(const std::vector<SelectionPolygon>& given, SelectionCombineMode mode) {
     if (mode != SELECTION_ADD && mode != SELECTION_SUBTRACT) {
         if (&given != &polygons) polygons = convertibleOnly(given);

@@ -58,6 +58,9 @@ public:
     void setPolygons(const SelectionPolygon& polygon);
     // An odd number of polygons hold the point; a polygon holds its own vertices.
     bool contains(Point2f point) const;
+    // contains() for the points (x, y) of one row, x from xs, as 0 or 1 in out (resized to
+    // match): the same answers, at the cost of one pass over the edges for the whole row.
+    void containsRow(float y, const std::vector<float>& xs, std::vector<std::uint8_t>& out) const;
     // Replace, union or difference (old minus given); onChanged runs even when nothing changed
     // or the clipping failed (the selection then keeps its polygons).
     void combine(const std::vector<SelectionPolygon>& given, SelectionCombineMode mode);

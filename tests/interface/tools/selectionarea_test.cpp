@@ -83,6 +83,40 @@ TEST(SelectionAreaTest, ContainsByTheEvenOddRuleWithVerticesInside) {
     EXPECT_FALSE(empty.contains({2.5f, 2}));
 }
 
+TEST(SelectionAreaTest, RowTestAnswersAsContainsDoes) {
+    // Vertices on the tools' test points (pixel + 0.4999) and the mask's (pixel + 0.5), on pixel
+    // corners and in between; polygons of every size from one vertex, overlapping into holes.
+    std::mt19937 random(24);
+    std::uniform_int_distribution<int> pixel(-1, 9);
+    std::uniform_int_distribution<int> offsetPick(0, 3);
+    std::uniform_int_distribution<int> sizePick(1, 7);
+    const float offsets[] = {0.0f, 0.4999f, 0.5f, 0.3f};
+    const auto coordinate = [&] { return float(pixel(random)) + offsets[offsetPick(random)]; };
+    std::vector<float> xs;
+    for (int j = -2; j < 11; ++j)
+        for (float o : offsets) xs.push_back(float(j) + o);
+    xs.push_back(std::nanf(""));
+    for (int trial = 0; trial < 60; ++trial) {
+        SelectionArea s;
+        const int count = 1 + trial % 4;
+        for (int k = 0; k < count; ++k) {
+            SelectionPolygon polygon;
+            const int n = sizePick(random);
+            for (int v = 0; v < n; ++v) polygon.push_back({coordinate(), coordinate()});
+            s.polygons.push_back(polygon);
+        }
+        if (trial % 10 == 9) s.polygons.push_back({{1, 1}, {std::nanf(""), 4}, {5, 5}});
+        std::vector<std::uint8_t> row;
+        for (float y : xs) {
+            s.containsRow(y, xs, row);
+            ASSERT_EQ(row.size(), xs.size());
+            for (std::size_t k = 0; k < xs.size(); ++k)
+                ASSERT_EQ(row[k] != 0, s.contains({xs[k], y}))
+                    << "trial " << trial << " at " << xs[k] << ", " << y;
+        }
+    }
+}
+
 TEST(SelectionAreaTest, BoundsIgnorePolygonsOfFewerThanThreeVertices) {
     SelectionArea s;
     EXPECT_EQ(s.getBounds(), (SelectionBounds{0, 0, 0, 0}));
