@@ -18,13 +18,13 @@ std::int64_t axisDistance(std::int64_t p, std::int64_t start, std::int64_t lengt
 
 } // namespace
 
-int monitorForWindow(const std::vector<CaptureRect>& monitors, const CaptureRect& window) {
+int monitorForWindow(const std::vector<PixelRect>& monitors, const PixelRect& window) {
     const std::int64_t cx = std::int64_t(window.x) + window.width / 2;
     const std::int64_t cy = std::int64_t(window.y) + window.height / 2;
     int best = -1;
     std::int64_t bestDistance = std::numeric_limits<std::int64_t>::max();
     for (std::size_t i = 0; i < monitors.size(); ++i) {
-        const CaptureRect& m = monitors[i];
+        const PixelRect& m = monitors[i];
         const std::int64_t dx = axisDistance(cx, m.x, m.width);
         const std::int64_t dy = axisDistance(cy, m.y, m.height);
         const std::int64_t distance = dx * dx + dy * dy;
@@ -36,8 +36,7 @@ int monitorForWindow(const std::vector<CaptureRect>& monitors, const CaptureRect
     return best;
 }
 
-CaptureRect captureRegion(const CaptureRect& window, const CaptureRect& monitor,
-                          bool cropToWindow) {
+PixelRect captureRegion(const PixelRect& window, const PixelRect& monitor, bool cropToWindow) {
     if (!cropToWindow) return monitor;
     return {window.x, window.y, std::min(window.width, monitor.width),
             std::min(window.height, monitor.height)};

@@ -3,27 +3,20 @@
 // touches Qt, so that it can run on the recorder's thread.
 #pragma once
 
+#include "std_core/graphics/intimage.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class IntImage;
-
-// A rectangle in root-window (desktop) pixels.
-struct CaptureRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const CaptureRect&) const = default;
-};
+// Rectangles here are PixelRects in root-window (desktop) pixels.
 
 // The index of the monitor that contains the window's centre, else of the one nearest to that
 // centre (the first of equals); -1 when there are no monitors.
-int monitorForWindow(const std::vector<CaptureRect>& monitors, const CaptureRect& window);
+int monitorForWindow(const std::vector<PixelRect>& monitors, const PixelRect& window);
 
 // What a grab covers: the window at its place, no larger than its monitor, or the monitor.
-CaptureRect captureRegion(const CaptureRect& window, const CaptureRect& monitor, bool cropToWindow);
+PixelRect captureRegion(const PixelRect& window, const PixelRect& monitor, bool cropToWindow);
 
 // Blends a premultiplied ARGB cursor image (one 32-bit value per pixel, rows width apart) onto
 // an 8-bit RGBA image with the cursor's top-left at (x, y); what falls outside is dropped.

@@ -54,7 +54,7 @@ int shiftOfByteMask(std::uint32_t mask) {
     return (mask >> shift) == 0xffu ? shift : -1;
 }
 
-CaptureRect intersect(const CaptureRect& a, const CaptureRect& b) {
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     const int x0 = std::max(a.x, b.x);
     const int y0 = std::max(a.y, b.y);
     const int x1 = std::min(a.x + a.width, b.x + b.width);
@@ -96,20 +96,20 @@ public:
 
     bool grab(IntImage& image, bool cropToWindow) override {
         if (!pixelsUsable || xcb_connection_has_error(connection)) return false;
-        CaptureRect frame;
+        PixelRect frame;
         if (!frameRect(frame)) return false;
-        const CaptureRect root{0, 0, screen->width_in_pixels, screen->height_in_pixels};
-        const std::vector<CaptureRect> monitorList = monitors();
+        const PixelRect root{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        const std::vector<PixelRect> monitorList = monitors();
         const int index = monitorForWindow(monitorList, frame);
-        const CaptureRect monitor = index >= 0 ? monitorList[std::size_t(index)] : root;
-        const CaptureRect region = captureRegion(frame, monitor, cropToWindow);
+        const PixelRect monitor = index >= 0 ? monitorList[std::size_t(index)] : root;
+        const PixelRect region = captureRegion(frame, monitor, cropToWindow);
         if (region.width <= 0 || region.height <= 0) return false;
 
         IntImage grabbed(region.width, region.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
         if (grabbed.isEmpty()) return false;
         std::memset(grabbed.getData8(), 0, grabbed.getByteCount());
         for (std::size_t i = 3; i < grabbed.getByteCount(); i += 4) grabbed.getData8()[i] = 255;
-        const CaptureRect visible = intersect(region, root);
+        const PixelRect visible = intersect(region, root);
         if (visible.width > 0 &&
             !(useShm ? copyShm(grabbed, region, visible) : copyPlain(grabbed, region, visible)))
             return false;
@@ -144,7 +144,7 @@ private:
 
     // The window manager's frame around the window (or the window itself without one) in
     // root coordinates, border included; false while the window is not shown.
-    bool frameRect(CaptureRect& out) {
+    bool frameRect(PixelRect& out) {
         Reply<xcb_get_window_attributes_reply_t> attributes(
             replyOf<xcb_get_window_attributes_reply_t>(
                 connection, xcb_get_window_attributes_reply,
@@ -172,8 +172,8 @@ private:
         return out.width > 0 && out.height > 0;
     }
 
-    std::vector<CaptureRect> monitors() {
-        std::vector<CaptureRect> list;
+    std::vector<PixelRect> monitors() {
+        std::vector<PixelRect> list;
         if (!useMonitors) return list;
         Reply<xcb_randr_get_monitors_reply_t> reply(replyOf<xcb_randr_get_monitors_reply_t>(
             connection, xcb_randr_get_monitors_reply,
@@ -246,7 +246,7 @@ private:
         shmBytes = 0;
     }
 
-    bool copyShm(IntImage& image, const CaptureRect& region, const CaptureRect& visible) {
+    bool copyShm(IntImage& image, const PixelRect& region, const PixelRect& visible) {
         const std::size_t rowBytes = std::size_t(visible.width) * 4;
         if (!ensureShm(rowBytes * std::size_t(visible.height))) {
             // A server on another machine shares no memory with us.
@@ -265,7 +265,7 @@ private:
         return true;
     }
 
-    bool copyPlain(IntImage& image, const CaptureRect& region, const CaptureRect& visible) {
+    bool copyPlain(IntImage& image, const PixelRect& region, const PixelRect& visible) {
         const std::size_t rowBytes = std::size_t(visible.width) * 4;
         // A reply must stay under the server's request length (in 4-byte units).
         const std::size_t maxBytes = std::size_t(xcb_get_maximum_request_length(connection)) * 4;
@@ -285,7 +285,7 @@ private:
         return true;
     }
 
-    void drawCursor(IntImage& image, const CaptureRect& region) {
+    void drawCursor(IntImage& image, const PixelRect& region) {
         Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
             replyOf<xcb_xfixes_get_cursor_image_reply_t>(connection,
                                                          xcb_xfixes_get_cursor_image_reply,

@@ -136,14 +136,19 @@ TimelapseEnvironment fakeEnvironment(Script& script, Written& written) {
 }
 
 // Runs the loop on the test's thread, as the recording thread would.
-void recordInline(TimelapseSession& session, Script& script, Written& written,
-                  TimelapseCaptureJob job) {
+void recordInline(TimelapseSession& session, Script& script,
+                  const TimelapseEnvironment& environment, TimelapseCaptureJob job,
+                  const std::string& path = "/out/clip.mp4") {
     script.session = &session;
     job.session = &session;
-    session.outputPath = "/out/clip.mp4";
+    session.outputPath = path;
     session.running = true;
     session.threadActive = true;
-    recordTimelapse(job, fakeEnvironment(script, written));
+    recordTimelapse(job, environment);
+}
+void recordInline(TimelapseSession& session, Script& script, Written& written,
+                  TimelapseCaptureJob job) {
+    recordInline(session, script, fakeEnvironment(script, written), job);
 }
 
 TEST(TimelapseRecord, WritesOneFramePerIntervalWithTheGrabTimeInsideIt) {
@@ -300,13 +305,8 @@ TEST(TimelapseRecord, RealWriterGivesA30FpsVideoWithEvenSides) {
     TimelapseEnvironment environment = fakeEnvironment(script, unused);
     environment.createSaver = [] { return std::unique_ptr<QMMediaSaver>(QMMediaSaver::create()); };
     TimelapseCaptureJob job;
-    job.session = &session;
     job.secondsBetweenCaptures = 0.1f;
-    session.outputPath = folder.file("clip.mp4");
-    session.running = true;
-    session.threadActive = true;
-    script.session = &session;
-    recordTimelapse(job, environment);
+    recordInline(session, script, environment, job, folder.file("clip.mp4"));
     ASSERT_EQ(session.outcome, TIMELAPSE_WRITTEN);
 
     const mediaprobe::Probe probe = mediaprobe::probe(folder.file("clip.mp4"));

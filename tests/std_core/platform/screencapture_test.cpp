@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QtTest/QTest>
 
@@ -16,15 +17,15 @@
 namespace {
 
 TEST(ScreenCaptureMonitor, FollowsTheWindowsCentreElseTheNearestMonitor) {
-    const std::vector<CaptureRect> sideBySide = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
-    const std::vector<CaptureRect> apart = {{0, 0, 100, 100}, {300, 0, 100, 100}};
+    const std::vector<PixelRect> sideBySide = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    const std::vector<PixelRect> apart = {{0, 0, 100, 100}, {300, 0, 100, 100}};
     struct Case {
         const char* what;
-        const std::vector<CaptureRect>* monitors;
-        CaptureRect window;
+        const std::vector<PixelRect>* monitors;
+        PixelRect window;
         int monitor;
     };
-    const std::vector<CaptureRect> none;
+    const std::vector<PixelRect> none;
     const Case cases[] = {
         {"inside the first", &sideBySide, {100, 100, 800, 600}, 0},
         {"mostly on the second", &sideBySide, {1700, 100, 800, 600}, 1},
@@ -40,11 +41,10 @@ TEST(ScreenCaptureMonitor, FollowsTheWindowsCentreElseTheNearestMonitor) {
 }
 
 TEST(ScreenCaptureRegion, IsTheWindowNoLargerThanItsMonitorOrTheMonitor) {
-    const CaptureRect monitor{1920, 0, 1280, 1024};
-    EXPECT_EQ(captureRegion({2000, 10, 400, 300}, monitor, true),
-              (CaptureRect{2000, 10, 400, 300}));
+    const PixelRect monitor{1920, 0, 1280, 1024};
+    EXPECT_EQ(captureRegion({2000, 10, 400, 300}, monitor, true), (PixelRect{2000, 10, 400, 300}));
     EXPECT_EQ(captureRegion({1900, -20, 1500, 1100}, monitor, true),
-              (CaptureRect{1900, -20, 1280, 1024}));
+              (PixelRect{1900, -20, 1280, 1024}));
     EXPECT_EQ(captureRegion({2000, 10, 400, 300}, monitor, false), monitor);
 }
 
@@ -95,10 +95,10 @@ protected:
     }
 };
 
-TEST_F(ScreenCaptureX11, GrabsTheWindowsFrameWithItsColours) {
-    QWidget window;
+// A frameless green window at a place on the desktop, shown.
+void showFlatWindow(QWidget& window, const QRect& geometry) {
     window.setWindowFlags(Qt::FramelessWindowHint);
-    window.setGeometry(40, 30, 120, 80);
+    window.setGeometry(geometry);
     window.setAutoFillBackground(true);
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, QColor(10, 200, 30));
@@ -106,16 +106,23 @@ TEST_F(ScreenCaptureX11, GrabsTheWindowsFrameWithItsColours) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
+}
 
+bool grabSoon(ScreenCapture& capture, IntImage& image) {
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::processEvents();
+        if (capture.grab(image, true)) return true;
+    }
+    return false;
+}
+
+TEST_F(ScreenCaptureX11, GrabsTheWindowsFrameWithItsColours) {
+    QWidget window;
+    showFlatWindow(window, QRect(40, 30, 120, 80));
     std::unique_ptr<ScreenCapture> capture = openScreenCapture(std::uint32_t(window.winId()));
     ASSERT_TRUE(capture);
     IntImage image;
-    bool grabbed = false;
-    for (int i = 0; i < 50 && !grabbed; ++i) {
-        QCoreApplication::processEvents();
-        grabbed = capture->grab(image, true);
-    }
-    ASSERT_TRUE(grabbed);
+    ASSERT_TRUE(grabSoon(*capture, image));
     EXPECT_EQ(image.getWidth(), 120);
     EXPECT_EQ(image.getHeight(), 80);
     std::uint8_t p[4];
@@ -129,6 +136,27 @@ TEST_F(ScreenCaptureX11, GrabsTheWindowsFrameWithItsColours) {
     IntImage hidden;
     EXPECT_FALSE(capture->grab(hidden, true));
     EXPECT_TRUE(hidden.isEmpty());
+}
+
+TEST_F(ScreenCaptureX11, PixelsOutsideTheDesktopAreBlack) {
+    QWidget window;
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    // Only its top-left 40 × 30 pixels lie on the desktop.
+    showFlatWindow(window, QRect(desktop.right() - 39, desktop.bottom() - 29, 120, 80));
+    std::unique_ptr<ScreenCapture> capture = openScreenCapture(std::uint32_t(window.winId()));
+    ASSERT_TRUE(capture);
+    IntImage image;
+    ASSERT_TRUE(grabSoon(*capture, image));
+    ASSERT_EQ(image.getWidth(), 120);
+    ASSERT_EQ(image.getHeight(), 80);
+    std::uint8_t p[4];
+    image.getPixel8(20, 15, p);
+    EXPECT_EQ(p[1], 200);
+    for (const QPoint& outside : {QPoint(40, 0), QPoint(0, 30), QPoint(119, 79)}) {
+        image.getPixel8(outside.x(), outside.y(), p);
+        EXPECT_EQ(p[0] + p[1] + p[2], 0) << outside.x() << "," << outside.y();
+        EXPECT_EQ(p[3], 255);
+    }
 }
 
 TEST(ScreenCaptureOpen, WithoutADisplayThereIsNoCapture) {
