@@ -43,12 +43,8 @@ constexpr int kSectionArrowDy = 3;
 constexpr int kSectionButtonX = 14;
 constexpr int kSectionButtonDy = -2;
 
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
-
 QLabel* nameLabel(QWidget* form, const std::string& name) {
-    auto* label = new QLabel(fromUtf8(name), form);
+    auto* label = new QLabel(QString::fromStdString(name), form);
     label->adjustSize();
     return label;
 }
@@ -61,6 +57,18 @@ QLineEdit* numberEdit(QWidget* form, QValidator* validator, const QString& text)
     edit->setValidator(validator);
     edit->setText(text);
     return edit;
+}
+
+// The height a word-wrapped label needs at its width. adjustSize would measure the label at its
+// preferred width instead, and QLabel::heightForWidth overestimates under style sheets.
+int wrappedTextHeight(const QLabel* label) {
+    const QMargins margins = label->contentsMargins();
+    const int extra = 2 * label->margin();
+    const int width = label->width() - margins.left() - margins.right() - extra;
+    const QRect bounds =
+        label->fontMetrics().boundingRect(QRect(0, 0, std::max(width, 1), INT_MAX / 2),
+                                          Qt::TextWordWrap | label->alignment(), label->text());
+    return bounds.height() + margins.top() + margins.bottom() + extra;
 }
 
 bool sharesString(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -117,7 +125,7 @@ void qtMultiDataWidget::buildMultiDataRows(const std::vector<MultiData*>& list) 
             row.label = nameLabel(this, data->name);
         switch (kind) {
         case MultiData::MULTI_SECTION: {
-            auto* caption = new QPushButton(fromUtf8(data->name), this);
+            auto* caption = new QPushButton(QString::fromStdString(data->name), this);
             caption->setStyleSheet(
                 QStringLiteral("QPushButton { border: none; border-image: none; }"));
             // Sized now: the first layout places the caption's neighbours by its width.
@@ -131,7 +139,7 @@ void qtMultiDataWidget::buildMultiDataRows(const std::vector<MultiData*>& list) 
             break;
         }
         case MultiData::MULTI_BUTTON: {
-            auto* button = new QPushButton(fromUtf8(data->name), this);
+            auto* button = new QPushButton(QString::fromStdString(data->name), this);
             connect(button, &QPushButton::pressed, this, &qtMultiDataWidget::buttonIDPressed);
             row.widgets = {button};
             break;
@@ -139,7 +147,7 @@ void qtMultiDataWidget::buildMultiDataRows(const std::vector<MultiData*>& list) 
         case MultiData::MULTI_STRING_ARRAY: {
             auto* combo = new QComboBox(this);
             for (const std::string& item : data->getStringArray()->items)
-                combo->addItem(fromUtf8(item));
+                combo->addItem(QString::fromStdString(item));
             combo->setCurrentIndex(data->getStringArray()->index);
             connect(combo, qOverload<int>(&QComboBox::activated), this,
                     &qtMultiDataWidget::stringArrayIndexChanged);
@@ -147,7 +155,7 @@ void qtMultiDataWidget::buildMultiDataRows(const std::vector<MultiData*>& list) 
             break;
         }
         case MultiData::MULTI_STRING:
-            row.widgets = {new QLabel(fromUtf8(data->getString()->text), this)};
+            row.widgets = {new QLabel(QString::fromStdString(data->getString()->text), this)};
             break;
         case MultiData::MULTI_INT: {
             const MultiData::Int& value = *data->getInt();
@@ -314,8 +322,7 @@ void qtMultiDataWidget::layoutRows() {
             text->move(labelColumn, y + ly);
             text->setFixedWidth(width() - text->x() - kRightMargin);
             text->setWordWrap(true);
-            // adjustSize measures a wrapped label for its own preferred width, not the fixed one.
-            text->setFixedHeight(text->heightForWidth(text->width()));
+            text->setFixedHeight(wrappedTextHeight(text));
             rowHeight = std::max(kLineHeight, ly + text->height());
         } else if (kind == MultiData::MULTI_INT || kind == MultiData::MULTI_DOUBLE) {
             control->setFixedHeight(kLineHeight);

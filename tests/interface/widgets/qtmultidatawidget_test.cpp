@@ -126,7 +126,9 @@ TEST(MultiDataWidget, LaysOutRowsInTwoColumns) {
         const int ly = (24 - form.widget.getRows()[0].label->height()) / 2;
         EXPECT_TRUE(text->wordWrap());
         EXPECT_EQ(text->width(), 240 - text->x() - 10);
-        EXPECT_GT(text->height(), 2 * text->fontMetrics().height());
+        // Three words, each wider than half the field: three lines.
+        EXPECT_GT(text->height(), 2 * text->fontMetrics().lineSpacing());
+        EXPECT_LT(text->height(), 4 * text->fontMetrics().lineSpacing());
         EXPECT_EQ(form.control(1)->y(), std::max(24, ly + text->height()) + 5);
     }
 }
