@@ -144,36 +144,37 @@ QString openFileFilter(const std::vector<std::string>& extensionLists) {
     return filter;
 }
 
-std::string openFileDialogStd(QWidget* parent, const std::string& caption,
-                              const std::string& folder,
-                              const std::vector<std::string>& extensionLists) {
-    const QString filter = openFileFilter(extensionLists);
+namespace {
+
+// Both file dialogs: the answerer's path, or the real dialog's choice in UTF-8.
+std::string chooseFile(DialogKind kind, QWidget* parent, const std::string& caption,
+                       const std::string& start, const QString& filter) {
     if (answerer()) {
         DialogRequest request;
-        request.kind = DIALOG_OPEN_FILE;
+        request.kind = kind;
         request.title = fromUtf8(caption);
         request.text = filter;
-        request.folder = fromUtf8(folder);
+        request.folder = fromUtf8(start);
         return answerer()(request).path;
     }
     const QString path =
-        QFileDialog::getOpenFileName(parent, fromUtf8(caption), fromUtf8(folder), filter);
+        kind == DIALOG_SAVE_FILE
+            ? QFileDialog::getSaveFileName(parent, fromUtf8(caption), fromUtf8(start), filter)
+            : QFileDialog::getOpenFileName(parent, fromUtf8(caption), fromUtf8(start), filter);
     return path.toUtf8().toStdString();
+}
+
+} // namespace
+
+std::string openFileDialogStd(QWidget* parent, const std::string& caption,
+                              const std::string& folder,
+                              const std::vector<std::string>& extensionLists) {
+    return chooseFile(DIALOG_OPEN_FILE, parent, caption, folder, openFileFilter(extensionLists));
 }
 
 std::string saveFileDialogFiltered(QWidget* parent, const std::string& caption,
                                    const std::string& startPath, const QString& filter) {
-    if (answerer()) {
-        DialogRequest request;
-        request.kind = DIALOG_SAVE_FILE;
-        request.title = fromUtf8(caption);
-        request.text = filter;
-        request.folder = fromUtf8(startPath);
-        return answerer()(request).path;
-    }
-    const QString path =
-        QFileDialog::getSaveFileName(parent, fromUtf8(caption), fromUtf8(startPath), filter);
-    return path.toUtf8().toStdString();
+    return chooseFile(DIALOG_SAVE_FILE, parent, caption, startPath, filter);
 }
 
 int execModalDialog(QDialog* dialog) {
