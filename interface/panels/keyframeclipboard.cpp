@@ -7,19 +7,15 @@
 
 namespace {
 
-// setKeyframe appends beside an existing keyframe at the frame; the one it added, the last at
-// that frame, is the one in force, and the others would only be saved as hidden duplicates.
+// setKeyframe appends beside an existing keyframe at the frame, and its sort keeps the new one
+// last among them: that one is in force, the older ones would only be saved as hidden duplicates.
 void keepLastKeyframeAt(ImageEffect& effect, int frame) {
     std::vector<EffectKeyframe>& keys = effect.keyframes;
-    auto last = std::find_if(keys.rbegin(), keys.rend(),
-                             [frame](const EffectKeyframe& k) { return k.frame == frame; });
-    if (last == keys.rend()) return;
-    const auto kept = std::prev(last.base());
-    std::vector<EffectKeyframe> result;
-    result.reserve(keys.size());
-    for (auto it = keys.begin(); it != keys.end(); ++it)
-        if (it == kept || it->frame != frame) result.push_back(std::move(*it));
-    keys = std::move(result);
+    const auto lower = std::lower_bound(keys.begin(), keys.end(), frame,
+                                        [](const EffectKeyframe& k, int f) { return k.frame < f; });
+    const auto upper = std::upper_bound(lower, keys.end(), frame,
+                                        [](int f, const EffectKeyframe& k) { return f < k.frame; });
+    if (upper - lower > 1) keys.erase(lower, upper - 1);
 }
 
 } // namespace
