@@ -168,6 +168,9 @@ public:
 
     // Undo steps recorded before the caller changes a layer itself.
     void recordLayerEffectsUndo();
+    // The effects snapshot of the given layer, which need not be current; nothing for a layer
+    // outside the tree.
+    void recordLayerEffectsUndo(DocumentLayer* layer);
     void recordLayerVisibilityUndo(DocumentLayer* layer);
     void recordLayerTransformUndo();
     void recordVectorLayerUndo();

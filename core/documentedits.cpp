@@ -274,10 +274,13 @@ void Document::resizeCanvas(int width, int height) {
 }
 
 void Document::recordLayerEffectsUndo() {
-    DocumentLayer* current = getCurrentLayer();
-    if (!current) return;
+    recordLayerEffectsUndo(getCurrentLayer());
+}
+
+void Document::recordLayerEffectsUndo(DocumentLayer* layer) {
+    if (!layer || getLayerPath(layer).length() == 0) return;
     flushPendingStroke();
-    undoStack.add(new UndoCommandDocumentLayerEffects(current, this));
+    undoStack.add(new UndoCommandDocumentLayerEffects(layer, this));
 }
 
 void Document::recordLayerVisibilityUndo(DocumentLayer* layer) {

@@ -54,7 +54,11 @@ std::optional<int> parseWholeInt(const char* text) {
     return static_cast<int>(value);
 }
 
-std::optional<int> parseLeadingInt(const char* text) {
+namespace {
+
+// Blanks, sign and digits up to the first other character; the magnitude stops growing past
+// int's range, so that any digit count is safe and an overflow still shows.
+std::optional<long long> leadingInteger(const char* text) {
     if (!text) return std::nullopt;
     const char* p = text;
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
@@ -64,8 +68,21 @@ std::optional<int> parseLeadingInt(const char* text) {
     long long value = 0;
     for (; *p >= '0' && *p <= '9'; ++p)
         if (value <= 2147483648LL) value = value * 10 + (*p - '0');
-    if (negative) value = -value;
-    if (value > 2147483647LL) return 2147483647;
-    if (value < -2147483648LL) return -2147483647 - 1;
-    return static_cast<int>(value);
+    return negative ? -value : value;
+}
+
+} // namespace
+
+std::optional<int> parseLeadingInt(const char* text) {
+    const std::optional<long long> value = leadingInteger(text);
+    if (!value) return std::nullopt;
+    if (*value > 2147483647LL) return 2147483647;
+    if (*value < -2147483648LL) return -2147483647 - 1;
+    return static_cast<int>(*value);
+}
+
+std::optional<int> parseLeadingIntInRange(const char* text) {
+    const std::optional<long long> value = leadingInteger(text);
+    if (!value || *value > 2147483647LL || *value < -2147483648LL) return std::nullopt;
+    return static_cast<int>(*value);
 }

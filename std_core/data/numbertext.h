@@ -20,3 +20,6 @@ std::optional<int> parseWholeInt(const char* text);
 // the first character that cannot continue them ("1.000000" reads as 1). Values outside int's
 // range saturate; text without digits gives nothing.
 std::optional<int> parseLeadingInt(const char* text);
+// The same reading, but a value outside int's range gives nothing: for settings, where a
+// saturated number would be taken as the user's.
+std::optional<int> parseLeadingIntInRange(const char* text);

@@ -16,7 +16,9 @@
 
 namespace {
 
-const char kLineEnd[] = "\r\n";
+const char* lineEndText(XmlLineEnd lineEnd) {
+    return lineEnd == XmlLineEnd::LF ? "\n" : "\r\n";
+}
 
 struct Entity {
     std::string_view text;
@@ -189,7 +191,7 @@ void writeIndent(std::string& out, int depth) {
 }
 
 // Writes the opening tag, and for a leaf the whole element; true when children follow.
-bool writeOpening(std::string& out, const QMXmlNode& node, int depth) {
+bool writeOpening(std::string& out, const QMXmlNode& node, int depth, const char* lineBreak) {
     writeIndent(out, depth);
     out += '<';
     out += node.name;
@@ -207,24 +209,24 @@ bool writeOpening(std::string& out, const QMXmlNode& node, int depth) {
         out += "</";
         out += node.name;
         out += '>';
-        out += kLineEnd;
+        out += lineBreak;
         return false;
     }
-    out += kLineEnd;
+    out += lineBreak;
     return true;
 }
 
-void writeClosing(std::string& out, const QMXmlNode& node, int depth) {
+void writeClosing(std::string& out, const QMXmlNode& node, int depth, const char* lineBreak) {
     if (!node.text.empty()) {
         writeIndent(out, depth);
         out += xmlEscape(node.text);
-        out += kLineEnd;
+        out += lineBreak;
     }
     writeIndent(out, depth);
     out += "</";
     out += node.name;
     out += '>';
-    out += kLineEnd;
+    out += lineBreak;
 }
 
 bool flush(std::string& out, std::FILE* file) {
@@ -344,8 +346,9 @@ int QMXmlNode::setAttribute(const std::string& attributeName, float value) {
     return setAttribute(attributeName, formatFixed6(value));
 }
 
-bool QMXmlNode::write(std::FILE* file, int depth) const {
+bool QMXmlNode::write(std::FILE* file, int depth, XmlLineEnd lineEnd) const {
     if (!file) return false;
+    const char* const lineBreak = lineEndText(lineEnd);
     struct Frame {
         const QMXmlNode* node;
         std::size_t next;
@@ -355,15 +358,16 @@ bool QMXmlNode::write(std::FILE* file, int depth) const {
     std::string out;
     bool ok = true;
     std::vector<Frame> open;
-    if (writeOpening(out, *this, depth)) open.push_back({this, 0, depth});
+    if (writeOpening(out, *this, depth, lineBreak)) open.push_back({this, 0, depth});
     while (!open.empty()) {
         Frame& top = open.back();
         if (top.next < top.node->children.size()) {
             const QMXmlNode& child = top.node->children[top.next++];
             const int childDepth = top.depth + 1;
-            if (writeOpening(out, child, childDepth)) open.push_back({&child, 0, childDepth});
+            if (writeOpening(out, child, childDepth, lineBreak))
+                open.push_back({&child, 0, childDepth});
         } else {
-            writeClosing(out, *top.node, top.depth);
+            writeClosing(out, *top.node, top.depth, lineBreak);
             open.pop_back();
         }
         if (out.size() >= kFlushSize) ok = flush(out, file) && ok;
@@ -372,16 +376,17 @@ bool QMXmlNode::write(std::FILE* file, int depth) const {
     return ok && !std::ferror(file);
 }
 
-bool QMXmlNode::writeFile(const std::string& path) const {
+bool QMXmlNode::writeFile(const std::string& path, XmlLineEnd lineEnd) const {
     AtomicFileWriter writer;
     if (!writer.open(path)) return false;
     for (const QMXmlNode& child : children)
-        if (!child.write(writer.file(), 0)) return false;
+        if (!child.write(writer.file(), 0, lineEnd)) return false;
     return writer.commit();
 }
 
-bool QMXmlNode::readFile(const std::string& path) {
+bool QMXmlNode::readFile(const std::string& path, long long maxBytes) {
     if (path.empty()) return false;
+    const long long limit = maxBytes < kMaxFileBytes ? maxBytes : kMaxFileBytes;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     const std::size_t oldCount = children.size();
@@ -389,14 +394,14 @@ bool QMXmlNode::readFile(const std::string& path) {
     try {
         std::string data;
         struct stat info;
-        if (::fstat(::fileno(file), &info) == 0 && info.st_size <= kMaxFileBytes) {
+        if (::fstat(::fileno(file), &info) == 0 && info.st_size <= limit) {
             if (S_ISREG(info.st_mode)) data.reserve(std::size_t(info.st_size));
             char buffer[1 << 16];
             std::size_t got;
             ok = true;
             while (ok && (got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
                 data.append(buffer, got);
-                ok = data.size() <= std::size_t(kMaxFileBytes);
+                ok = data.size() <= std::size_t(limit);
             }
             ok = ok && !std::ferror(file);
         }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The line break the writer puts after every element: projects, palettes and presets keep the
+// CR LF of their format; files read only by this program on this system may use LF.
+enum class XmlLineEnd { CR_LF, LF };
+
 class QMXmlNode {
 public:
     std::vector<QMXmlNode> children;
@@ -45,14 +49,14 @@ public:
 
     // Writes this element and its subtree, indented by two spaces per level from depth; false
     // when a write failed.
-    bool write(std::FILE* file, int depth) const;
+    bool write(std::FILE* file, int depth, XmlLineEnd lineEnd = XmlLineEnd::CR_LF) const;
     // Writes the children of this node (not the node itself) as a whole new file. The old file
     // is replaced only when everything was written; false otherwise.
-    bool writeFile(const std::string& path) const;
+    bool writeFile(const std::string& path, XmlLineEnd lineEnd = XmlLineEnd::CR_LF) const;
     // Appends the file's top-level elements to the children. False only for an empty path, a
-    // file that cannot be read or is larger than kMaxFileBytes, or a lack of memory (then nothing
-    // is added); malformed content reads as far as it makes sense.
-    bool readFile(const std::string& path);
+    // file that cannot be read or is larger than maxBytes (at most kMaxFileBytes), or a lack of
+    // memory (then nothing is added); malformed content reads as far as it makes sense.
+    bool readFile(const std::string& path, long long maxBytes = kMaxFileBytes);
     // The same reading from bytes in memory.
     void readText(const char* data, std::size_t size);
 

@@ -108,6 +108,11 @@ const std::vector<EditCase>& editCases() {
              r.a->parentMasked = true;
              r.a->fxToChildren = false;
          }},
+        {"recordEffectsOfALayerNotCurrent",
+         [](Rich& r) {
+             r.doc->recordLayerEffectsUndo(r.a);
+             r.a->effects[0]->setKeyframe(1, true, {});
+         }},
         {"recordVisibility",
          [](Rich& r) {
              r.doc->recordLayerVisibilityUndo(r.p);
@@ -235,6 +240,12 @@ TEST(DocumentEdits, GuardsLeaveTheDocumentUnchanged) {
          [](Rich& r) {
              DocumentLayer outside(QMString("x"));
              return r.doc->setLayerKey(&outside, KEY_TRANSFORM, true, true);
+         }},
+        {"effectsUndoOutsideTree",
+         [](Rich& r) {
+             DocumentLayer outside(QMString("x"));
+             r.doc->recordLayerEffectsUndo(&outside);
+             return false;
          }},
         {"replaceBadIndex", [](Rich& r) { return r.doc->replaceLayerFrame(r.a, 3, LayerFrame()); }},
         {"frameEditsOutOfRange",

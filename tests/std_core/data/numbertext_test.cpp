@@ -105,3 +105,22 @@ TEST(NumberText, ParseLeadingIntStopsAndSaturates) {
     for (const Case& c : cases) EXPECT_EQ(parseLeadingInt(c.text), c.value) << c.text;
     EXPECT_EQ(parseLeadingInt(nullptr), std::nullopt);
 }
+
+TEST(NumberText, ParseLeadingIntInRangeRefusesOverflow) {
+    struct Case {
+        const char* text;
+        std::optional<int> value;
+    };
+    const Case cases[] = {
+        {"12px", 12},
+        {"\t 7", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"abc", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseLeadingIntInRange(c.text), c.value) << c.text;
+    EXPECT_EQ(parseLeadingIntInRange(nullptr), std::nullopt);
+}

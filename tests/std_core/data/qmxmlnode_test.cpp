@@ -57,6 +57,12 @@ TEST(QMXmlNode, WriterOutputIsByteExact) {
               "  <effect type=\"3\" amount=\"8.000000\"></effect>\r\n"
               "</document>\r\n"
               "<label x=\"a b\">Hello</label>\r\n");
+    ASSERT_TRUE(root.writeFile(folder.file("lf.xml"), XmlLineEnd::LF));
+    EXPECT_EQ(readBytesFile(folder.file("lf.xml")),
+              "<document version=\"7\">\n"
+              "  <effect type=\"3\" amount=\"8.000000\"></effect>\n"
+              "</document>\n"
+              "<label x=\"a b\">Hello</label>\n");
 }
 
 TEST(QMXmlNode, SetAttributeMovesAnExistingNameToTheEnd) {
@@ -158,6 +164,12 @@ TEST(QMXmlNode, ReadFileResults) {
     EXPECT_TRUE(root.readFile(folder.file("one.xml")));
     EXPECT_TRUE(root.readFile(folder.file("one.xml")));
     EXPECT_EQ(dump(root), "(a a)");
+    // A caller's tighter limit refuses a larger file whole and accepts one of exactly its size.
+    QMXmlNode limited;
+    EXPECT_FALSE(limited.readFile(folder.file("one.xml"), 7));
+    EXPECT_EQ(limited.childCount(), 0);
+    EXPECT_TRUE(limited.readFile(folder.file("one.xml"), 8));
+    EXPECT_EQ(dump(limited), "(a)");
 }
 
 TEST(QMXmlNode, FailedSaveKeepsTheOldFile) {
