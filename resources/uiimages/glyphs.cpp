@@ -225,7 +225,7 @@ void glyphMaskPaint(const Glyph& g) {
     g.fill(disc);
     g.p.restore();
     g.stroke(disc, g.pen * 0.85);
-    const QTransform t = placed(16.4, 7.8, 45, 0.72);
+    const QTransform t = placed(16, 8.2, 45, 0.8);
     g.knockout(brushOutline(t), 1.3);
     drawBrush(g, t);
 }
@@ -239,17 +239,18 @@ void glyphPencil(const Glyph& g) {
 }
 
 void glyphCurves(const Glyph& g) {
-    const QPointF a(4, 19), c1(13, 19), c2(11, 5), b(20, 5);
+    // An S through a smooth node whose tangent handle shows, from end node to end node.
+    const QPointF a(3.5, 20), mid(12, 12), b(20.5, 4);
     QPainterPath curve(a);
-    curve.cubicTo(c1, c2, b);
-    g.stroke(line(a, c1), g.pen * 0.55);
-    g.stroke(line(b, c2), g.pen * 0.55);
+    curve.cubicTo(9, 20, 7, 12, mid.x(), mid.y());
+    curve.cubicTo(17, 12, 15, 4, b.x(), b.y());
+    const QPointF h0(5, 12), h1(19, 12);
+    g.stroke(line(h0, h1), g.pen * 0.55);
     g.stroke(curve, g.pen);
-    g.fill(circle(c1.x(), c1.y(), 1.7));
-    g.fill(circle(c2.x(), c2.y(), 1.7));
-    const double h = 2.3;
-    g.fill(box(a.x() - h, a.y() - h, a.x() + h, a.y() + h, 0.5));
-    g.fill(box(b.x() - h, b.y() - h, b.x() + h, b.y() + h, 0.5));
+    g.fill(circle(h0.x(), h0.y(), 1.9));
+    g.fill(circle(h1.x(), h1.y(), 1.9));
+    const double h = 2.4;
+    for (QPointF n : {a, mid, b}) g.fill(box(n.x() - h, n.y() - h, n.x() + h, n.y() + h, 0.5));
 }
 
 void glyphPixelPreview(const Glyph& g) {
@@ -361,12 +362,14 @@ void glyphMask(const Glyph& g) {
 }
 
 void glyphReference(const Glyph& g) {
-    g.stroke(box(3, 7.5, 21, 21, 1.2), g.pen * 0.9);
-    g.fill(polyline({{5.8, 18.6}, {10.6, 12.6}, {13.8, 16.2}, {15.9, 14}, {18.9, 18.6}}, true));
-    const QPainterPath head = circle(12, 5.2, 2.9);
-    g.knockout(head, g.pen * 0.6);
-    g.stroke(line({12, 7}, {12, 10.6}), g.pen * 0.7);
-    g.fill(head);
+    g.stroke(box(3, 8, 21, 21, 1.2), g.pen * 0.9);
+    g.fill(polyline({{5.8, 18.8}, {10.6, 13.2}, {13.8, 16.5}, {15.9, 14.4}, {18.9, 18.8}}, true));
+    // A drawing pin at the top edge: wide cap, tapered body, short needle into the picture.
+    QPainterPath pin = box(7.8, 1.4, 16.2, 3.8, 1.1);
+    pin = pin.united(polyline({{9.8, 3.4}, {14.2, 3.4}, {15.4, 7.6}, {8.6, 7.6}}, true));
+    g.knockout(pin.united(box(11.2, 7, 12.8, 10.6)), g.pen * 0.55);
+    g.stroke(line({12, 7.6}, {12, 10.8}), g.pen * 0.6);
+    g.fill(pin);
 }
 
 void glyphPlay(const Glyph& g) {

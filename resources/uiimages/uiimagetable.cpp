@@ -25,12 +25,12 @@ void fillRounded(QPainter& p, const QRectF& r, double radius, const QColor& c) {
     p.fillPath(path, c);
 }
 
-// The glyph grid is 24 units over 60 % of the image's smaller side; the stroke is about
+// The glyph grid is 24 units over `fraction` of the image's smaller side; the stroke is about
 // 1.3 screen pixels whatever the button size.
-void drawGlyph(QPainter& p, int width, int height, GlyphDraw draw, const QColor& ink,
-               const QColor& plate, bool down, double outlinePx = 0) {
+void drawGlyph(QPainter& p, int width, int height, double fraction, GlyphDraw draw,
+               const QColor& ink, const QColor& plate, bool down, double outlinePx = 0) {
     const double side = std::min(width, height);
-    const double extent = side * 0.6, scale = extent / 24.0;
+    const double extent = side * fraction, scale = extent / 24.0;
     const double penPx = std::clamp(side * 0.05, 2.4, 3.2);
     p.save();
     p.translate((width - extent) / 2, (height - extent) / 2);
@@ -50,7 +50,9 @@ template <GlyphDraw G, bool Down> void plated(QPainter& p, int width, int height
     const QColor plate = Down ? kAccent : kPlateUp;
     const double side = std::min(width, height);
     fillRounded(p, QRectF(2, 2, width - 4, height - 4), side * 0.14, plate);
-    drawGlyph(p, width, height, G, Down ? kInkDown : kInkUp, plate, Down);
+    // The 22-pixel layer and timeline buttons give their glyphs more of the plate.
+    const double fraction = side <= 44 ? 0.68 : 0.6;
+    drawGlyph(p, width, height, fraction, G, Down ? kInkDown : kInkUp, plate, Down);
 }
 
 void dropdownOverlay(QPainter& p, int, int) {
@@ -89,7 +91,7 @@ void colorSelector(QPainter& p, int width, int height) {
 // Scaled to a swatch's width beside the swatches, so its plate is the whole square.
 void paletteAdd(QPainter& p, int width, int height) {
     fillRounded(p, QRectF(0, 0, width, height), 3, kPlateUp);
-    drawGlyph(p, width, height, glyphPlus, kInkUp, kPlateUp, false);
+    drawGlyph(p, width, height, 0.6, glyphPlus, kInkUp, kPlateUp, false);
 }
 
 // Border images: corners stay within the slices (8 pixels here), edges and middle are flat.
@@ -179,7 +181,7 @@ template <bool Down> void newDocument(QPainter& p, int width, int height) {
 
 // The fill tool's cursor over any canvas: white bucket, dark outline, drop tip on the pointer.
 void fillCursor(QPainter& p, int width, int height) {
-    drawGlyph(p, width, height, glyphFillCursor, kInkDown, Qt::transparent, false, 1.6);
+    drawGlyph(p, width, height, 0.6, glyphFillCursor, kInkDown, Qt::transparent, false, 1.6);
 }
 
 // The window icon: a pixel-art S of coloured squares on a dark plate.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
@@ -234,7 +235,7 @@ TEST(UiImages, WritesANamedContactSheet) {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artefacts");
     ASSERT_TRUE(QDir().mkpath(folder));
 
-    constexpr int kSheetWidth = 1500, kCellWidth = 300, kMargin = 12, kLabelHeight = 18;
+    constexpr int kSheetWidth = 1500, kCellWidth = 300, kMargin = 12, kLabelHeight = 22;
     struct Placed {
         const ImageSize* size;
         QRect cell;
@@ -260,6 +261,9 @@ TEST(UiImages, WritesANamedContactSheet) {
     QPainter p(&sheet);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setPen(QColor(0xe0, 0xe0, 0xe0));
+    QFont font = p.font();
+    font.setPixelSize(13);
+    p.setFont(font);
     for (const Placed& c : placed) {
         const QImage image = uiImage(c.size->name);
         const QSize drawn = QSize(c.size->width, c.size->height).boundedTo(QSize(256, 256));
