@@ -103,10 +103,8 @@ template <bool Down> void textButtonBg(QPainter& p, int width, int height) {
 void sliderBg(QPainter& p, int width, int height) {
     const double trackHeight = 8;
     const QRectF track(16, (height - trackHeight) / 2, width - 32, trackHeight);
-    fillRounded(p, track, 4, QColor(0x1c, 0x1c, 0x1c));
-    QPainterPath rim;
-    rim.addRoundedRect(track, 4, 4);
-    p.strokePath(rim, QPen(QColor(0x48, 0x48, 0x48), 1.5));
+    fillRounded(p, track, 4, QColor(0x48, 0x48, 0x48));
+    fillRounded(p, track.adjusted(1.5, 1.5, -1.5, -1.5), 2.5, QColor(0x1c, 0x1c, 0x1c));
 }
 
 // Drawn at the track position it marks, centred on the image's middle column.

@@ -201,6 +201,31 @@ TEST(UiImages, OverlayAndSelectorLeaveTheButtonClear) {
         EXPECT_EQ(alphaAt(ring, i, 30) + alphaAt(ring, 30, i), 2 * 255) << i;
 }
 
+// The slider places its handle's middle column on the value's x along a track that ends
+// 8 screen pixels (16 image pixels) from each side.
+TEST(UiImages, SliderTrackAndHandleLineUpWithTheTrackMargin) {
+    const QImage track = uiImage("slider_bg");
+    ASSERT_FALSE(track.isNull());
+    const int middle = track.height() / 2;
+    int first = -1, last = -1;
+    for (int x = 0; x < track.width(); ++x)
+        if (alphaAt(track, x, middle) > 0) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    EXPECT_EQ(first, 16);
+    EXPECT_EQ(last, 300 - 16 - 1);
+    for (int y = 0; y < track.height(); ++y)
+        EXPECT_EQ(alphaAt(track, 150, y), alphaAt(track, 150, track.height() - 1 - y)) << y;
+
+    const QImage handle = uiImage("slider_handle");
+    ASSERT_FALSE(handle.isNull());
+    for (int y = 0; y < handle.height(); ++y)
+        for (int x = 0; x < handle.width() / 2; ++x)
+            ASSERT_NEAR(alphaAt(handle, x, y), alphaAt(handle, handle.width() - 1 - x, y), 2)
+                << x << "," << y;
+}
+
 // Qt stretches a border image's edges and middle: what lies between the slices must not
 // change along the stretched direction, or the corners would smear across the widget.
 TEST(UiImages, BorderImageBandsAreConstantAlongTheStretch) {
