@@ -44,7 +44,7 @@ void registerEffectBenchmarks() {
     }
 }
 
-}  // namespace
+} // namespace
 
 // The core benchmarks' main: effect cases are registered after start-up, once the registry may
 // be built, never during static initialisation.

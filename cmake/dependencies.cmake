@@ -17,7 +17,9 @@ pkg_check_modules(LIBRAW REQUIRED IMPORTED_TARGET libraw_r)
 pkg_check_modules(AV REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswscale)
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
-pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xfixes)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xfixes xcb-shm xcb-xfixes xcb-randr)
+# Its pkg-config flags turn on the OpenSSL client that the HTTPS layer needs.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)

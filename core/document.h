@@ -75,6 +75,9 @@ public:
     // Set by loadProject when the layer list ended early (an unknown layer type or an image
     // that could not be read): the document is partial, so saving must not replace the file.
     bool loadIncomplete = false;
+    // Edits that take no undo step (panel settings): unsaved until the next save, whatever
+    // undo and redo do to the change counter.
+    bool modifiedWithoutUndo = false;
 
     // Sizes below 1 become 1; the pixel size puts 32 on the longer side and is at least 1.
     Document(int width, int height);
@@ -178,6 +181,15 @@ public:
     // The stack's undo and redo after flushing a pending stroke step.
     void undo();
     void redo();
+
+    // The state the unsaved-changes question reads: an undo step away from the saved state, or
+    // an edit without undo since the save.
+    void markModified() { modifiedWithoutUndo = true; }
+    bool hasUnsavedChanges() const { return undoStack.changeCounter != 0 || modifiedWithoutUndo; }
+    void markSaved() {
+        undoStack.markSaved();
+        modifiedWithoutUndo = false;
+    }
 
     // Layer-effect presets (snfx). folder ends with '/' and is made empty and removed by the
     // caller. Saving stores the current layer's effects at frame 0; false without a current

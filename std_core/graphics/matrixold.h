@@ -43,3 +43,11 @@ struct MatrixOld {
 };
 
 static_assert(std::is_trivially_copyable_v<MatrixOld>);
+
+// first × second: first applies first, then second. The one spelling of a composition for the
+// interface, since multiply's in-place order (this = other × this) is easy to get backwards.
+inline MatrixOld product(const MatrixOld& first, const MatrixOld& second) {
+    MatrixOld result = second;
+    result.multiply(first);
+    return result;
+}

@@ -51,6 +51,12 @@ void setDialogAnswerer(DialogAnswerer replacement) {
 }
 
 int showMessageBox(QWidget* parent, QMString message, QMArray<QMString> labels) {
+    return showTitledMessageBox(parent, QStringLiteral("Strenna"), std::move(message),
+                                std::move(labels));
+}
+
+int showTitledMessageBox(QWidget* parent, const QString& title, QMString message,
+                         QMArray<QMString> labels) {
     QStringList texts;
     for (const QMString& label : labels) texts << QString::fromUtf8(label.c_str());
     if (texts.isEmpty()) texts << QStringLiteral("OK");
@@ -60,7 +66,7 @@ int showMessageBox(QWidget* parent, QMString message, QMArray<QMString> labels) 
     if (answerer()) {
         DialogRequest request;
         request.kind = DIALOG_MESSAGE_BOX;
-        request.title = QStringLiteral("Strenna");
+        request.title = title;
         request.text = richText;
         request.labels = texts;
         return answerer()(request).index;
@@ -69,7 +75,7 @@ int showMessageBox(QWidget* parent, QMString message, QMArray<QMString> labels) 
     QPointer<QMessageBox> box = new QMessageBox(parent);
     box->setStyleSheet(QStringLiteral("QWidget {font-weight: normal;background-color:#303030;}"
                                       "QLabel {margin:20px;}"));
-    box->setWindowTitle(QStringLiteral("Strenna"));
+    box->setWindowTitle(title);
     box->setTextFormat(Qt::RichText);
     box->setText(richText);
     std::vector<QAbstractButton*> buttons;

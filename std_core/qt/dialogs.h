@@ -49,6 +49,9 @@ void setDialogAnswerer(DialogAnswerer answerer);
 // -1 when the box closed without a click (the application quitting under it).
 int showMessageBox(QWidget* parent, QMString message, QMArray<QMString> labels);
 int showMessageBoxStd(QWidget* parent, const std::string& message, std::vector<std::string> labels);
+// The same box under another title than the product's name (the imaging layer's "Error").
+int showTitledMessageBox(QWidget* parent, const QString& title, QMString message,
+                         QMArray<QMString> labels);
 // File names, key names and server text made safe to insert into a message.
 std::string messageTextEscaped(const std::string& text);
 

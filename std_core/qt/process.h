@@ -11,3 +11,8 @@ QLocale numberLocale();
 // otherwise make printf and strtod follow a comma-decimal user locale. LC_CTYPE stays the
 // user's so file names keep their UTF-8.
 void initProcess();
+
+// Call beside initProcess in the editor's main: the imaging layer's failure reports then reach
+// the user in a modal box titled "Error" (on the GUI thread, whichever thread decoded). Test
+// executables leave it out so that a hostile file never waits for a click.
+void installImagingErrorReporter();

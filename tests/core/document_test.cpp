@@ -317,3 +317,30 @@ TEST(Document, DumpIgnoresCompactionAndSeesEdits) {
     data->fullImage->setPixel(11, 11, dot);
     EXPECT_NE(dumpDocument(*doc), expanded);
 }
+
+TEST(Document, ModifiedFlagBesideTheUndoCounter) {
+    auto doc = testdoc::makeDocument(4, 4);
+    DumpOptions withEditState;
+    withEditState.includeEditState = true;
+    EXPECT_FALSE(doc->hasUnsavedChanges());
+
+    doc->markModified();
+    EXPECT_TRUE(doc->hasUnsavedChanges());
+    EXPECT_NE(dumpDocument(*doc, withEditState).find("counter 0 modified"), std::string::npos);
+    doc->markSaved();
+    EXPECT_FALSE(doc->hasUnsavedChanges());
+
+    // An undo step and its undo bring the counter back to 0, but not an edit without undo.
+    doc->markModified();
+    doc->addBitmapLayer(false);
+    doc->undo();
+    EXPECT_EQ(doc->undoStack.changeCounter, 0);
+    EXPECT_TRUE(doc->hasUnsavedChanges());
+    doc->redo();
+    doc->markSaved();
+    EXPECT_FALSE(doc->hasUnsavedChanges());
+    EXPECT_EQ(dumpDocument(*doc, withEditState).find("modified"), std::string::npos);
+    doc->undo();
+    EXPECT_TRUE(doc->hasUnsavedChanges());
+    EXPECT_FALSE(doc->modifiedWithoutUndo);
+}

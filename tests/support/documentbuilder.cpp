@@ -44,4 +44,21 @@ DocumentLayer* addChildLayer(Document& document, DocumentLayer* parent, const ch
     return layer;
 }
 
+DocumentLayer* addPerFrameLayer(Document& document, const std::vector<IntImage>& images,
+                                const char* name) {
+    DocumentLayer* layer = addBitmapLayer(document, images.at(0), name);
+    layer->setPerFrameImages(true, false);
+    for (std::size_t f = 1; f < images.size() && int(f) < layer->frames.count; ++f)
+        layer->frames[int(f)].image = std::make_shared<FrameImageDataBitmap>(images[f]);
+    return layer;
+}
+
+DocumentLayer* addReferenceLayer(Document& document, const IntImage& image, const char* name,
+                                 float opacity) {
+    DocumentLayer* layer = addBitmapLayer(document, image, name);
+    layer->reference = true;
+    layer->opacity = opacity;
+    return layer;
+}
+
 } // namespace testdoc

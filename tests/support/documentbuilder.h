@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace testdoc {
 
@@ -23,5 +24,14 @@ DocumentLayer* addBitmapLayer(Document& document, const IntImage& image, const c
 // A bitmap layer of the canvas size with a marked pixel, as a child of parent (appended).
 DocumentLayer* addChildLayer(Document& document, DocumentLayer* parent, const char* name,
                              std::uint32_t seed);
+
+// A bitmap layer with one image of its own per frame (per-frame images), images[f] at frame f,
+// added at the top of the root; the document must have images.size() frames.
+DocumentLayer* addPerFrameLayer(Document& document, const std::vector<IntImage>& images,
+                                const char* name);
+
+// A bitmap reference layer holding image at the top of the root.
+DocumentLayer* addReferenceLayer(Document& document, const IntImage& image, const char* name,
+                                 float opacity = 1.0f);
 
 } // namespace testdoc

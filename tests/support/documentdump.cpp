@@ -184,7 +184,8 @@ std::string dumpDocument(const Document& d, const DumpOptions& o) {
     s << "\n";
     if (o.includeEditState) {
         s << "undo " << d.undoStack.undoList.count << "/" << d.undoStack.redoList.count
-          << " counter " << d.undoStack.changeCounter << " current layer "
+          << " counter " << d.undoStack.changeCounter << (d.modifiedWithoutUndo ? " modified" : "")
+          << " current layer "
           << (d.currentLayer ? d.getLayerPath(d.currentLayer).c_str() : "(none)") << "\n";
     }
 

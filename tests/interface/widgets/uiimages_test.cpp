@@ -1,6 +1,7 @@
 // The compiled-in interface images: every name and size the panels rely on and nothing else,
 // plus the shapes that tinting and border-image stretching depend on.
-#include <QCoreApplication>
+#include "support/artefacts.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFont>
@@ -257,8 +258,7 @@ TEST(UiImages, BorderImageBandsAreConstantAlongTheStretch) {
 
 // Not compared with anything: a sheet of every image beside its name, for people to look at.
 TEST(UiImages, WritesANamedContactSheet) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artefacts");
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = testArtefactsFolder();
 
     constexpr int kSheetWidth = 1500, kCellWidth = 300, kMargin = 12, kLabelHeight = 22;
     struct Placed {

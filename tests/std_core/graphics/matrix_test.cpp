@@ -22,6 +22,30 @@ template <typename M> class MatrixTest : public ::testing::Test {};
 using MatrixTypes = ::testing::Types<MatrixOld, Matrix4d>;
 TYPED_TEST_SUITE(MatrixTest, MatrixTypes);
 
+TEST(MatrixOldProduct, AppliesTheFirstFactorFirst) {
+    MatrixOld translate, scale, rotate;
+    translate.makeTranslation(5, -1, 0);
+    scale.makeScale(2, 3, 1);
+    rotate.makeRotation({0, 0, -1}, 90);
+
+    const Point2f a = map(product(translate, scale), 1, 1);
+    EXPECT_EQ(a.x, 12.0f); // (1 + 5) × 2
+    EXPECT_EQ(a.y, 0.0f);  // (1 - 1) × 3
+    const Point2f b = map(product(scale, translate), 1, 1);
+    EXPECT_EQ(b.x, 7.0f);
+    EXPECT_EQ(b.y, 2.0f);
+
+    // Rotated, scaled and offset, as a layer over a view: each step by hand on (1, 0).
+    const MatrixOld chain = product(product(rotate, scale), translate);
+    const Point2f turned = map(rotate, 1, 0);
+    const Point2f c = map(chain, 1, 0);
+    EXPECT_NEAR(c.x, turned.x * 2 + 5, 1e-5f);
+    EXPECT_NEAR(c.y, turned.y * 3 - 1, 1e-5f);
+    const Point2f d = map(product(rotate, product(scale, translate)), 1, 0);
+    EXPECT_NEAR(d.x, c.x, 1e-5f);
+    EXPECT_NEAR(d.y, c.y, 1e-5f);
+}
+
 TYPED_TEST(MatrixTest, MultiplyAppliesOtherFirst) {
     TypeParam translate, scale;
     translate.makeTranslation(5, -1, 0);

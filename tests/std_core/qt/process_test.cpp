@@ -2,12 +2,19 @@
 // a validator on numberLocale() accepts only what QString's readers can read back.
 #include "std_core/qt/process.h"
 
+#include "std_core/platform/imaging_p.h"
+#include "support/dialoganswerer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <QDoubleValidator>
 #include <QIntValidator>
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
+#include <thread>
 
 TEST(Process, InitProcessKeepsNumbersInTheCForm) {
     // Qt's application start-up does this under the user's locale (de_DE in the second pass).
@@ -44,4 +51,28 @@ TEST(Process, ValidatorsAcceptOnlyWhatTheReadersRead) {
     QString comma = QStringLiteral("1,5");
     int pos = 0;
     EXPECT_NE(doubleValidator.validate(comma, pos), QValidator::Acceptable);
+}
+
+TEST(Process, ImagingReportsBecomeErrorBoxesOnTheGuiThread) {
+    ScriptedDialogAnswerer answerer;
+    answerer.replyIndex(0);
+    answerer.replyIndex(0);
+    installImagingErrorReporter();
+    imaging_detail::reportToUser("Cannot load <b>.tif");
+    std::thread decoder([] { imaging_detail::reportToUser("Cannot load format 004."); });
+    decoder.join();
+    QElapsedTimer clock;
+    clock.start();
+    while (answerer.requests().size() < 2 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    setImagingReporter(nullptr);
+
+    ASSERT_EQ(answerer.requests().size(), 2u);
+    for (const DialogRequest& request : answerer.requests()) {
+        EXPECT_EQ(request.kind, DIALOG_MESSAGE_BOX);
+        EXPECT_EQ(request.title, "Error");
+        EXPECT_EQ(request.labels, QStringList({"OK"}));
+    }
+    EXPECT_EQ(answerer.requests()[0].text, "<p align='center'>Cannot load &lt;b&gt;.tif</p>");
+    EXPECT_EQ(answerer.requests()[1].text, "<p align='center'>Cannot load format 004.</p>");
 }

@@ -1,0 +1,25 @@
+// A widget that shows one resource image at half its pixel size, so it stays sharp on
+// high-density screens (the images are drawn at twice their display size).
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QImage;
+
+class qtImage : public QWidget {
+public:
+    // resourcePath is one of ":/img/<name>.png"; a missing image gives an empty widget.
+    qtImage(QWidget* parent, const QString& resourcePath);
+    ~qtImage() override;
+
+    // For owners that tint the image; they repaint afterwards.
+    QImage* getImage() { return image.get(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::unique_ptr<QImage> image;
+};
