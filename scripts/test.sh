@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything with ASan/UBSan and runs every test,
-# then builds the benchmarks in Release and gives each a short smoke run.
+# Installs the dependencies, builds everything with ASan/UBSan and runs every test (offscreen,
+# again under a German locale, and on Xvfb), then builds the benchmarks in Release and gives
+# each a short smoke run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -12,7 +13,13 @@ cmake --build "$root/build/test" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" -LE xvfb
+# The interface tests and the file-text suites again under a comma-decimal user locale.
+LC_ALL=de_DE.UTF-8 ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" \
+    -L locale -LE xvfb
+# Real windows on a virtual X server, one at a time; screenshots go to build/test/artefacts/.
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2560x1600x24" \
+    ctest --test-dir "$root/build/test" --output-on-failure -L xvfb
 
 cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DSTRENNA_SANITIZE=OFF -DSTRENNA_BENCH=ON -DSTRENNA_TESTS=OFF

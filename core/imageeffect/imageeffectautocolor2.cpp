@@ -29,7 +29,7 @@ ImageEffectAutoColor2::ImageEffectAutoColor2(bool enabled) : ImageEffect(enabled
     declared().push_back(levels);
     QMParameter colors(colorsKey, "Forced Colors");
     colors.initColorList({}, true, -1, 0);
-    colors.tags.push_back("TagShowColorListLabel");
+    colors.tags.push_back(kTagShowColorListLabel);
     declared().push_back(colors);
     QMParameter smoothing(smoothingKey, "Smoothing");
     smoothing.initDouble(0.0, true, true, 0.0, 2.0);

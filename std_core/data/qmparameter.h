@@ -12,6 +12,10 @@
 #include <variant>
 #include <vector>
 
+// The display-hint tag by which an effect asks the colour-list widget to show the parameter's
+// caption above its colours.
+inline constexpr char kTagShowColorListLabel[] = "TagShowColorListLabel";
+
 struct IntWithLimits {
     int value = 0;
     bool hasMin = false;

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -148,21 +150,69 @@ QString openFileFilter(const std::vector<std::string>& extensionLists) {
     return filter;
 }
 
-std::string openFileDialogStd(QWidget* parent, const std::string& caption,
-                              const std::string& folder,
-                              const std::vector<std::string>& extensionLists) {
-    const QString filter = openFileFilter(extensionLists);
+namespace {
+
+// Both file dialogs: the answerer's path, or the real dialog's choice in UTF-8.
+std::string chooseFile(DialogKind kind, QWidget* parent, const std::string& caption,
+                       const std::string& start, const QString& filter) {
     if (answerer()) {
         DialogRequest request;
-        request.kind = DIALOG_OPEN_FILE;
+        request.kind = kind;
         request.title = fromUtf8(caption);
         request.text = filter;
-        request.folder = fromUtf8(folder);
+        request.folder = fromUtf8(start);
         return answerer()(request).path;
     }
     const QString path =
-        QFileDialog::getOpenFileName(parent, fromUtf8(caption), fromUtf8(folder), filter);
+        kind == DIALOG_SAVE_FILE
+            ? QFileDialog::getSaveFileName(parent, fromUtf8(caption), fromUtf8(start), filter)
+            : QFileDialog::getOpenFileName(parent, fromUtf8(caption), fromUtf8(start), filter);
     return path.toUtf8().toStdString();
+}
+
+} // namespace
+
+std::string openFileDialogStd(QWidget* parent, const std::string& caption,
+                              const std::string& folder,
+                              const std::vector<std::string>& extensionLists) {
+    return chooseFile(DIALOG_OPEN_FILE, parent, caption, folder, openFileFilter(extensionLists));
+}
+
+std::string saveFileDialogFiltered(QWidget* parent, const std::string& caption,
+                                   const std::string& startPath, const QString& filter) {
+    return chooseFile(DIALOG_SAVE_FILE, parent, caption, startPath, filter);
+}
+
+int execModalDialog(QDialog* dialog) {
+    if (!dialog) return 0;
+    QPointer<QDialog> guard = dialog;
+    if (answerer()) {
+        DialogRequest request;
+        request.kind = DIALOG_CUSTOM;
+        request.title = dialog->windowTitle();
+        request.content = dialog;
+        const int index = answerer()(request).index;
+        if (!guard) return 0;
+        // A dialog whose accept() refuses its fields keeps this result, as it would stay open.
+        dialog->setResult(QDialog::Rejected);
+        if (index == QDialog::Accepted)
+            dialog->accept();
+        else
+            dialog->reject();
+        return guard ? guard->result() : 0;
+    }
+    const int result = dialog->exec();
+    return guard ? result : 0;
+}
+
+bool openUrlExternally(const QUrl& url) {
+    if (answerer()) {
+        DialogRequest request;
+        request.kind = DIALOG_OPEN_URL;
+        request.text = url.toString();
+        return answerer()(request).index >= 0;
+    }
+    return QDesktopServices::openUrl(url);
 }
 
 QAction* execPopupMenu(QMenu* menu, const QPoint& globalPosition) {
@@ -174,7 +224,12 @@ QAction* execPopupMenu(QMenu* menu, const QPoint& globalPosition) {
         const QList<QAction*> actions = menu->actions();
         for (QAction* action : actions) request.labels << action->text();
         const int index = answerer()(request).index;
-        return index >= 0 && index < actions.size() ? actions.at(index) : nullptr;
+        if (index < 0 || index >= actions.size()) return nullptr;
+        QPointer<QAction> chosen = actions.at(index);
+        if (!chosen || chosen->isSeparator() || !chosen->isEnabled()) return nullptr;
+        // QMenu::exec triggers the chosen action before it returns; so does the script.
+        chosen->trigger();
+        return chosen;
     }
     return menu->exec(globalPosition);
 }

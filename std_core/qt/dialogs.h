@@ -1,6 +1,7 @@
-// The modal message box, the confirm/cancel dialog, the open-file dialog and menu pop-ups
-// through which the editor asks the user, plus running work on the GUI thread. All modal
-// functions go through one answerer seam, so that tests can reply without a person.
+// The modal message box, the confirm/cancel dialog, the open- and save-file dialogs, custom
+// dialogs, menu pop-ups and opened addresses through which the editor asks the user, plus
+// running work on the GUI thread. All modal functions go through one answerer seam, so that
+// tests can reply without a person.
 #pragma once
 
 #include "std_core/data/qmarray.h"
@@ -15,24 +16,35 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QMenu;
+class QUrl;
 class QWidget;
 
-enum DialogKind { DIALOG_MESSAGE_BOX, DIALOG_OK_CANCEL, DIALOG_OPEN_FILE, DIALOG_MENU };
+enum DialogKind {
+    DIALOG_MESSAGE_BOX,
+    DIALOG_OK_CANCEL,
+    DIALOG_OPEN_FILE,
+    DIALOG_MENU,
+    DIALOG_SAVE_FILE,
+    DIALOG_CUSTOM,
+    DIALOG_OPEN_URL,
+};
 
 // What a modal function would show.
 struct DialogRequest {
     DialogKind kind = DIALOG_MESSAGE_BOX;
-    QString title;
-    QString text;       // the message's rich text, or the open-file dialog's filter
+    QString title;      // also the file dialog's caption and the custom dialog's window title
+    QString text;       // the message's rich text, the file dialog's filter or the address
     QStringList labels; // the buttons in order, or the menu's action texts
-    QString folder;     // the open-file dialog's start folder
-    QWidget* content = nullptr;
+    QString folder;     // the open-file dialog's start folder, the save dialog's start path
+    QWidget* content = nullptr; // the OK/Cancel dialog's content, or the custom QDialog itself
     QMenu* menu = nullptr;
 };
 
 // The answer a person would give: the button or menu action index (-1 for no action), 1 or 0
-// for confirm or cancel, or the chosen file (empty when cancelled).
+// for confirm or cancel (the custom dialog's result), or the chosen file (empty when cancelled).
+// For an address, an index of 0 or more stands for a browser that opened it.
 struct DialogReply {
     int index = 0;
     std::string path;
@@ -66,7 +78,24 @@ std::string openFileDialogStd(QWidget* parent, const std::string& caption,
                               const std::string& folder,
                               const std::vector<std::string>& extensionLists);
 
-// The action chosen from menu popped up at globalPosition, or null.
+// The chosen path in UTF-8, or empty when cancelled. filter is a Qt name filter such as
+// openFileFilter's; startPath may name a folder or a file in it. No extension is added.
+std::string saveFileDialogFiltered(QWidget* parent, const std::string& caption,
+                                   const std::string& startPath, const QString& filter);
+
+// Runs every modal QDialog of the editor; the dialog's result (QDialog::Accepted 1, Rejected
+// 0), or 0 when the dialog was deleted while it ran. The caller owns the dialog. A scripted
+// answer may fill the dialog's fields first; its index then accepts (1) or rejects (0) it
+// through accept() and reject(), so a dialog that checks its fields still does.
+int execModalDialog(QDialog* dialog);
+
+// Opens url in the user's browser or mail program; false when none would take it.
+bool openUrlExternally(const QUrl& url);
+
+// The action chosen from menu popped up at globalPosition, or null. The chosen action is
+// triggered in both the real and the scripted path, so callers act on a choice only through
+// QAction::triggered or QMenu::triggered. A scripted index naming a separator or a disabled
+// action chooses nothing, as no person could choose it.
 QAction* execPopupMenu(QMenu* menu, const QPoint& globalPosition);
 
 QString menuStyleSheet();

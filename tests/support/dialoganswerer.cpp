@@ -15,9 +15,9 @@ ScriptedDialogAnswerer::ScriptedDialogAnswerer() {
             ADD_FAILURE() << "unexpected dialog: " << request.text.toStdString();
             return DialogReply{-1, std::string()};
         }
-        DialogReply reply = replies_.front();
+        const auto reply = std::move(replies_.front());
         replies_.pop_front();
-        return reply;
+        return reply(request);
     });
 }
 
@@ -26,11 +26,15 @@ ScriptedDialogAnswerer::~ScriptedDialogAnswerer() {
 }
 
 void ScriptedDialogAnswerer::replyIndex(int index) {
-    replies_.push_back(DialogReply{index, std::string()});
+    replyBy([index](const DialogRequest&) { return DialogReply{index, std::string()}; });
 }
 
 void ScriptedDialogAnswerer::replyPath(const std::string& path) {
-    replies_.push_back(DialogReply{0, path});
+    replyBy([path](const DialogRequest&) { return DialogReply{0, path}; });
+}
+
+void ScriptedDialogAnswerer::replyBy(std::function<DialogReply(const DialogRequest&)> reply) {
+    replies_.push_back(std::move(reply));
 }
 
 void clickButtonWhenModal(const QString& label, int timeoutMs) {

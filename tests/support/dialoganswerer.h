@@ -7,11 +7,13 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 // Installed for its lifetime: each modal function takes the next scripted reply and its request
 // is recorded. A request with no reply left fails the test and gets index -1 and no path.
+// Replies are taken in the order they were scripted, whatever their kind.
 class ScriptedDialogAnswerer {
 public:
     ScriptedDialogAnswerer();
@@ -21,10 +23,13 @@ public:
 
     void replyIndex(int index);
     void replyPath(const std::string& path);
+    // A reply computed from the request when it comes: type into request.content (a custom
+    // dialog, or the content of an OK/Cancel dialog), then return 1 for OK or 0 for Cancel.
+    void replyBy(std::function<DialogReply(const DialogRequest&)> reply);
     const std::vector<DialogRequest>& requests() const { return requests_; }
 
 private:
-    std::deque<DialogReply> replies_;
+    std::deque<std::function<DialogReply(const DialogRequest&)>> replies_;
     std::vector<DialogRequest> requests_;
 };
 

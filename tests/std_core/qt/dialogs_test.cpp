@@ -5,11 +5,15 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QThread>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -93,19 +97,120 @@ TEST(Dialogs, OpenFileFilterAndAnswer) {
     EXPECT_EQ(answerer.requests()[0].folder, "/home/user");
 }
 
-TEST(Dialogs, PopupMenuAnswer) {
+TEST(Dialogs, ScriptedMenuChoiceTriggersTheActionOnce) {
     QMenu menu;
-    QAction* first = menu.addAction("Copy");
-    QAction* second = menu.addAction("Paste");
+    QAction* copy = menu.addAction("Copy");
+    QAction* paste = menu.addAction("Paste");
+    menu.addSeparator();
+    QAction* disabled = menu.addAction("Delete");
+    disabled->setEnabled(false);
+    std::vector<std::string> fired;
+    QObject::connect(copy, &QAction::triggered, [&] { fired.push_back("copy"); });
+    QObject::connect(paste, &QAction::triggered, [&] { fired.push_back("paste"); });
+    QObject::connect(disabled, &QAction::triggered, [&] { fired.push_back("delete"); });
+    QObject::connect(&menu, &QMenu::triggered,
+                     [&](QAction* a) { fired.push_back("menu:" + a->text().toStdString()); });
+
+    struct Case {
+        int index;
+        QAction* result;
+        std::vector<std::string> fired;
+    };
+    const Case cases[] = {
+        // QMenu connects to its actions first, so its own signal comes first, as in exec().
+        {1, paste, {"menu:Paste", "paste"}},
+        {0, copy, {"menu:Copy", "copy"}},
+        {-1, nullptr, {}},
+        {2, nullptr, {}}, // the separator
+        {3, nullptr, {}}, // disabled: no person could choose it
+        {7, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogAnswerer answerer;
+        answerer.replyIndex(c.index);
+        fired.clear();
+        EXPECT_EQ(execPopupMenu(&menu, QPoint()), c.result) << c.index;
+        EXPECT_EQ(fired, c.fired) << c.index;
+        ASSERT_EQ(answerer.requests().size(), 1u);
+        EXPECT_EQ(answerer.requests()[0].kind, DIALOG_MENU);
+        EXPECT_EQ(answerer.requests()[0].menu, &menu);
+        EXPECT_EQ(answerer.requests()[0].labels, QStringList({"Copy", "Paste", "", "Delete"}));
+    }
+}
+
+TEST(Dialogs, SaveFileRequestIsRecordedAndAnswered) {
     ScriptedDialogAnswerer answerer;
+    answerer.replyPath("/tmp/\xc3\xa9t\xc3\xa9.snf");
+    answerer.replyPath("");
+    const QString filter = QStringLiteral("snf files (*.snf)");
+    EXPECT_EQ(saveFileDialogFiltered(nullptr, "Save Project", "/home/user/a.snf", filter),
+              "/tmp/\xc3\xa9t\xc3\xa9.snf");
+    EXPECT_EQ(saveFileDialogFiltered(nullptr, "Save Project", "", filter), "");
+    ASSERT_EQ(answerer.requests().size(), 2u);
+    const DialogRequest& request = answerer.requests()[0];
+    EXPECT_EQ(request.kind, DIALOG_SAVE_FILE);
+    EXPECT_EQ(request.title, "Save Project");
+    EXPECT_EQ(request.text, filter);
+    EXPECT_EQ(request.folder, "/home/user/a.snf");
+}
+
+// A dialog that refuses to close on OK while its field is empty, as the size dialog does.
+class NameDialog : public QDialog {
+public:
+    NameDialog() : field(new QLineEdit(this)) { setWindowTitle("Name"); }
+    void accept() override {
+        if (!field->text().isEmpty()) QDialog::accept();
+    }
+    QLineEdit* field;
+};
+
+TEST(Dialogs, CustomDialogScriptedAnswerFillsTheFormThenAcceptsOrRejects) {
+    NameDialog dialog;
+    ScriptedDialogAnswerer answerer;
+    answerer.replyBy([](const DialogRequest& request) {
+        auto* form = dynamic_cast<NameDialog*>(request.content);
+        if (form) form->field->setText("Walk cycle");
+        return DialogReply{1, std::string()};
+    });
+    answerer.replyIndex(0);
+    int finished = 0;
+    QObject::connect(&dialog, &QDialog::finished, [&] { ++finished; });
+
+    EXPECT_EQ(execModalDialog(&dialog), 1);
+    EXPECT_EQ(dialog.field->text(), "Walk cycle");
+    EXPECT_EQ(execModalDialog(&dialog), 0);
+    EXPECT_EQ(finished, 2);
+    ASSERT_EQ(answerer.requests().size(), 2u);
+    EXPECT_EQ(answerer.requests()[0].kind, DIALOG_CUSTOM);
+    EXPECT_EQ(answerer.requests()[0].title, "Name");
+    EXPECT_EQ(answerer.requests()[0].content, &dialog);
+
+    // OK on an empty field is refused, so the answer cannot be an acceptance.
+    dialog.field->clear();
     answerer.replyIndex(1);
+    EXPECT_EQ(execModalDialog(&dialog), 0);
+    EXPECT_EQ(execModalDialog(nullptr), 0);
+}
+
+TEST(Dialogs, CustomDialogRealPathRunsTheDialog) {
+    NameDialog dialog;
+    dialog.field->setText("x");
+    auto* done = new QPushButton("Done", &dialog);
+    QObject::connect(done, &QPushButton::clicked, &dialog, &QDialog::accept);
+    clickButtonWhenModal("Done");
+    EXPECT_EQ(execModalDialog(&dialog), 1);
+}
+
+TEST(Dialogs, OpenUrlUnderAnAnswererOpensNothing) {
+    ScriptedDialogAnswerer answerer;
+    answerer.replyIndex(0);
     answerer.replyIndex(-1);
-    answerer.replyIndex(7);
-    EXPECT_EQ(execPopupMenu(&menu, QPoint()), second);
-    EXPECT_EQ(execPopupMenu(&menu, QPoint()), nullptr);
-    EXPECT_EQ(execPopupMenu(&menu, QPoint()), nullptr);
-    EXPECT_EQ(answerer.requests()[0].labels, QStringList({"Copy", "Paste"}));
-    (void)first;
+    const QUrl url(QStringLiteral("https://example.com/help?page=1"));
+    EXPECT_TRUE(openUrlExternally(url));
+    EXPECT_FALSE(openUrlExternally(url));
+    ASSERT_EQ(answerer.requests().size(), 2u);
+    EXPECT_EQ(answerer.requests()[0].kind, DIALOG_OPEN_URL);
+    EXPECT_EQ(answerer.requests()[0].text, "https://example.com/help?page=1");
 }
 
 TEST(Dialogs, ImageFileTypesAndMenuStyle) {

@@ -33,19 +33,22 @@ TEST(Process, ValidatorsAcceptOnlyWhatTheReadersRead) {
     QDoubleValidator doubleValidator(-1e6, 1e6, 6);
     doubleValidator.setLocale(numberLocale());
     doubleValidator.setNotation(QDoubleValidator::ScientificNotation);
+    // Whatever the validators accept, QString's readers read as the same number.
     for (const char* t : {"1.5", "1,5", "1,500", "1e3", "42", "-3"}) {
         QString s = QString::fromLatin1(t);
         int pos = 0;
         if (doubleValidator.validate(s, pos) == QValidator::Acceptable) {
             bool ok = false;
-            s.toDouble(&ok);
+            const double read = s.toDouble(&ok);
             EXPECT_TRUE(ok) << t;
+            EXPECT_EQ(read, numberLocale().toDouble(s)) << t;
         }
         s = QString::fromLatin1(t);
         if (intValidator.validate(s, pos) == QValidator::Acceptable) {
             bool ok = false;
-            s.toInt(&ok);
+            const int read = s.toInt(&ok);
             EXPECT_TRUE(ok) << t;
+            EXPECT_EQ(read, numberLocale().toInt(s)) << t;
         }
     }
     QString comma = QStringLiteral("1,5");

@@ -1,0 +1,103 @@
+// Real windows on an X server: the long-press alternative placed under its button as a window
+// manager sees it, and a gallery of the widget kit's states written for review (never compared
+// as a golden).
+#include "interface/widgets/qtimagebutton.h"
+#include "interface/widgets/qtslider.h"
+#include "interface/widgets/styleconstants.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString artefact(const QString& name) {
+    const QString folder = QStringLiteral(STRENNA_ARTEFACTS_DIR);
+    QDir().mkpath(folder);
+    return folder + '/' + name;
+}
+
+TEST(XvfbWindows, RunsOnARealDisplay) {
+    EXPECT_EQ(QGuiApplication::platformName(), "xcb");
+}
+
+TEST(XvfbWindows, AlternativeOpensUnderItsButton) {
+    QWidget window;
+    window.setGeometry(200, 150, 300, 200);
+    auto* main = new qtImageButton(&window, ":/img/button_rectangle_up.png",
+                                   ":/img/button_rectangle_down.png", IMAGE_BUTTON_RADIO);
+    main->setFixedSize(30, 30);
+    main->move(40, 50);
+    auto* alternative = new qtImageButton(nullptr, ":/img/button_ellipse_up.png",
+                                          ":/img/button_ellipse_down.png", IMAGE_BUTTON_RADIO);
+    alternative->setFixedSize(30, 30);
+    alternative->hide();
+    alternative->setWindowFlags(alternative->windowFlags() | Qt::ToolTip);
+    main->alternatives.append(alternative);
+    alternative->variant = 1;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mousePress(main, Qt::LeftButton, {}, QPoint(5, 5));
+    main->longPressed();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alternative));
+    const QPoint expected = main->mapToGlobal(QPoint(0, 0)) + QPoint(0, main->height());
+    // A tool-tip window has no frame: its client area stands where it was moved.
+    EXPECT_EQ(alternative->geometry().topLeft(), expected);
+    QTest::mouseRelease(main, Qt::LeftButton, {},
+                        main->mapFromGlobal(alternative->geometry().center()));
+    EXPECT_FALSE(alternative->isVisible());
+    EXPECT_EQ(main->variant, 1);
+}
+
+// Every state of a few buttons (up and down, enabled and disabled), a text button and the
+// slider at its minimum, middle and maximum, on the panel colour.
+TEST(XvfbWindows, WidgetGallery) {
+    constexpr int kCell = 40;
+    QWidget gallery;
+    gallery.setStyleSheet(panelStyle());
+    gallery.setFixedSize(8 * kCell + 20, 5 * kCell + 3 * 30 + 20);
+    const char* const names[] = {"button_pointer", "button_paint", "button_layer_visible",
+                                 "button_keyframe", "button_checkbox"};
+    int row = 0;
+    for (const char* name : names) {
+        const QString base = QStringLiteral(":/img/") + name;
+        const bool onOff = QString(name) == "button_keyframe" || QString(name) == "button_checkbox";
+        const QString up = base + (onOff ? "_off.png" : "_up.png");
+        const QString down = base + (onOff ? "_on.png" : "_down.png");
+        int column = 0;
+        for (const bool enabled : {true, false}) {
+            for (const int checked : {0, 1}) {
+                auto* button = new qtImageButton(&gallery, up, down, IMAGE_BUTTON_TOGGLE);
+                button->checked = checked;
+                button->setEnabled(enabled);
+                button->move(10 + column * kCell, 10 + row * kCell);
+                ++column;
+            }
+        }
+        ++row;
+    }
+    qtImageButton* text = createTextButton(&gallery, "Apply");
+    text->move(10 + 4 * kCell, 10);
+    qtImageButton* disabledText = createTextButton(&gallery, "Apply");
+    disabledText->setEnabled(false);
+    disabledText->move(10 + 4 * kCell, 10 + kCell);
+    int y = 10 + 5 * kCell;
+    for (const float value : {0.0f, 0.5f, 1.0f}) {
+        auto* slider = new qtSlider(&gallery);
+        slider->setRange(0.0f, 1.0f);
+        slider->setValue(value);
+        slider->move(10, y);
+        y += 30;
+    }
+    gallery.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    const QString path = artefact(QStringLiteral("widget_gallery.png"));
+    EXPECT_TRUE(gallery.grab().save(path, "PNG")) << path.toStdString();
+}
+
+} // namespace
