@@ -1,11 +1,9 @@
 #include "artefacts.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 QString testArtefactsFolder() {
-    // The test executables live in build/<configuration>/tests/.
-    const QString folder = QCoreApplication::applicationDirPath() + "/../../test/artefacts";
+    const QString folder = QStringLiteral(STRENNA_ARTEFACTS_DIR);
     QDir().mkpath(folder);
-    return QDir(folder).absolutePath();
+    return folder;
 }

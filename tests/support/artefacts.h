@@ -1,5 +1,5 @@
 // The folder where tests leave images for people to look at (never compared with anything):
-// build/test/artefacts/ beside every build configuration, created on first use.
+// artefacts/ in the build folder (build/test/artefacts/ for the full test run), made on first use.
 #pragma once
 
 #include <QString>

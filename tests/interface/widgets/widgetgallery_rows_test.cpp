@@ -1,5 +1,5 @@
 // Screenshots of the settings rows and the form for review by eye, written under
-// build/test/artefacts/; never compared with stored images.
+// the build folder's artefacts/; never compared with stored images.
 #include "interface/widgets/qtmultidatawidget.h"
 #include "interface/widgets/qtstackablewidget.h"
 #include "interface/widgets/styleconstants.h"
