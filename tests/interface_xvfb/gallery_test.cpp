@@ -4,8 +4,8 @@
 #include "interface/widgets/qtimagebutton.h"
 #include "interface/widgets/qtslider.h"
 #include "interface/widgets/styleconstants.h"
+#include "support/artefacts.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
@@ -16,9 +16,7 @@
 namespace {
 
 QString artefact(const QString& name) {
-    const QString folder = QStringLiteral(STRENNA_ARTEFACTS_DIR);
-    QDir().mkpath(folder);
-    return folder + '/' + name;
+    return testArtefactsFolder() + '/' + name;
 }
 
 TEST(XvfbWindows, RunsOnARealDisplay) {

@@ -1,25 +1,17 @@
 // Screenshots of the settings rows and the form for review by eye, written under
-// build/test/artefacts/; never compared with stored images.
+// the build folder's artefacts/; never compared with stored images.
 #include "interface/widgets/qtmultidatawidget.h"
 #include "interface/widgets/qtstackablewidget.h"
 #include "interface/widgets/styleconstants.h"
 #include "std_core/data/multidata.h"
+#include "support/artefacts.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString artefactsFolder() {
-    // The test executable lives in build/<configuration>/tests/.
-    const QString folder = QCoreApplication::applicationDirPath() + "/../../test/artefacts";
-    QDir().mkpath(folder);
-    return QDir(folder).absolutePath();
-}
 
 TEST(WidgetGallery, SettingsPanelAndForm) {
     QWidget panel;
@@ -35,7 +27,7 @@ TEST(WidgetGallery, SettingsPanelAndForm) {
     auto* close = new QPushButton(QStringLiteral("Close"), &panel);
     close->resize(90, 30);
     layoutStackedRows({mode, fps, range}, &panel, {close});
-    EXPECT_TRUE(panel.grab().save(artefactsFolder() + "/rows-settings-panel.png"));
+    EXPECT_TRUE(panel.grab().save(testArtefactsFolder() + "/rows-settings-panel.png"));
 
     MultiData section("Output"), format("Format"), quality("Quality"), scale("Scale"), note("Note"),
         reset("Reset to defaults");
@@ -53,7 +45,7 @@ TEST(WidgetGallery, SettingsPanelAndForm) {
     form->resize(320, 100);
     host.show();
     form->resize(320, form->minimumHeight());
-    EXPECT_TRUE(form->grab().save(artefactsFolder() + "/rows-form.png"));
+    EXPECT_TRUE(form->grab().save(testArtefactsFolder() + "/rows-form.png"));
 }
 
 } // namespace
