@@ -23,12 +23,17 @@ constexpr double kMaxDpi = 960.0;
 
 std::atomic<bool> probeSetScaleFactor{false};
 
-// The DPI the desktop set, in the platform's own terms. Qt divides the logical DPI it reports by
-// the share it moved into the device pixel ratio, so that share is multiplied back.
+// The DPI the desktop set, in the platform's own terms. On X11 it is a resource of the display;
+// Qt would fall back to the screen's physical size without it. Wayland's Qt reports the logical
+// DPI divided by the share it moved into the device pixel ratio, so that share is multiplied
+// back. Headless and framebuffer platforms derive theirs from a physical size, if at all, which
+// is no setting of anyone's.
 std::optional<double> platformDesktopDpi(const QScreen* screen, double ratio) {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) return readDesktopDpi();
-    if (!screen) return std::nullopt;
-    return screen->logicalDotsPerInchY() * ratio;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) return readDesktopDpi();
+    if (platform.startsWith(QLatin1String("wayland")) && screen)
+        return screen->logicalDotsPerInchY() * ratio;
+    return std::nullopt;
 }
 
 } // namespace
