@@ -4,6 +4,7 @@
 #include "interface/app/scaleprobe.h"
 #include "interface/app/startup.h"
 #include "std_core/qt/leaksuppressions.h"
+#include "support/x11resources.h"
 
 #include <QApplication>
 #include <QFileOpenEvent>
@@ -51,11 +52,17 @@ void reportState(HarnessWindow* window) {
     report("system plug-ins " + QString::number(QCoreApplication::libraryPaths().contains(
                                     QLibraryInfo::location(QLibraryInfo::PluginsPath))));
     report("numeric " + QString::fromLatin1(std::setlocale(LC_NUMERIC, nullptr)));
+    report("drawn at " + QString::number(window->devicePixelRatioF()));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The Xvfb pass publishes a desktop scale on its own server, as a desktop would.
+    if (qEnvironmentVariableIsSet("HARNESS_XFT_DPI") &&
+        !setRootResourceDatabase("Xft.dpi:\t" +
+                                 qEnvironmentVariable("HARNESS_XFT_DPI").toStdString() + "\n"))
+        return 1;
     return runApplication(argc, argv, [] {
         if (qEnvironmentVariableIsSet("HARNESS_EARLY_FILE")) {
             // The desktop hands over one more file while the window is being built.

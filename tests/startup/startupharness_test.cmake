@@ -1,7 +1,7 @@
 # Runs the start-up harness as a process and checks, line by line in order, what start-up did:
 # the probe (or the user's factor kept), the file hand-over, the style, palette, name, plug-in
 # path and numeric locale, the shut-down hook and the event loop's result.
-# Expects HARNESS and WORK_DIR.
+# Expects HARNESS and WORK_DIR; with XVFB_RUN, runs the X11 cases on a server of their own.
 cmake_minimum_required(VERSION 3.25)
 
 function(fail)
@@ -12,7 +12,7 @@ endfunction()
 # and expects the given output lines in this order, each a regular expression.
 function(expect_run)
     cmake_parse_arguments(PARSE_ARGV 0 run "" "" "ENV;ARGS;LINES")
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=QT_SCALE_FACTOR --unset=HARNESS_EARLY_FILE
+    execute_process(COMMAND ${prefix} ${CMAKE_COMMAND} -E env --unset=QT_SCALE_FACTOR --unset=HARNESS_EARLY_FILE
                             QT_QPA_PLATFORM=offscreen ${run_ENV} ${HARNESS} ${run_ARGS}
                     WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE result OUTPUT_VARIABLE out
                     ERROR_VARIABLE err)
@@ -36,6 +36,28 @@ function(expect_run)
     endforeach()
     set(output "${out}" PARENT_SCOPE)
 endfunction()
+
+if(XVFB_RUN)
+    # A full-HD screen: 1080 ÷ 1.5 is whole, so the factor is exact.
+    # -noreset: the resource database must outlive the client that sets it.
+    set(prefix ${XVFB_RUN} -a -s "-noreset -screen 0 1920x1080x24")
+    file(MAKE_DIRECTORY ${WORK_DIR})
+    # Mesa's software GL driver, which Qt's xcb platform would load, leaks at exit and is unloaded
+    # before LeakSanitizer can name it; these widgets draw without GL.
+    set(xcb QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none)
+    # No Xft.dpi: Xvfb's physical-size DPI is no desktop setting and changes nothing.
+    expect_run(ENV ${xcb}
+               LINES "resolution numbers are 1080 1080 1\\.000000 1\\.000000" "shown 1"
+                     "scale factor 1 set by probe 1" "drawn at 1")
+    # 150 %: Qt draws at a whole ratio of 2, the factor takes it back to 1.5.
+    expect_run(ENV ${xcb} HARNESS_XFT_DPI=144
+               LINES "resolution numbers are 720 1080 0\\.750000 2\\.000000" "shown 1"
+                     "scale factor 0\\.75 set by probe 1" "drawn at 1\\.5")
+    expect_run(ENV ${xcb} HARNESS_XFT_DPI=120
+               LINES "resolution numbers are 864 1080 1\\.250000 1\\.000000" "shown 1"
+                     "scale factor 1\\.25 set by probe 1" "drawn at 1\\.25")
+    return()
+endif()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/sub)

@@ -1,6 +1,8 @@
 // The desktop's DPI setting as X resource text holds it, and the read without a display.
 #include "std_core/platform/desktopscale.h"
 
+#include "support/x11resources.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,4 +48,15 @@ TEST(DesktopScale, NoDisplayMeansNoSetting) {
         setenv("DISPLAY", saved.c_str(), 1);
     else
         unsetenv("DISPLAY");
+}
+
+// Only on the Xvfb pass's own server: the test rewrites the display's resource database.
+TEST(DesktopScaleX11, ReadsXftDpiFromTheRootWindow) {
+    if (!std::getenv("STRENNA_XVFB")) GTEST_SKIP() << "runs on the Xvfb pass only";
+    ASSERT_TRUE(setRootResourceDatabase("Xcursor.size:\t24\nXft.dpi:\t144\n"));
+    EXPECT_EQ(readDesktopDpi(), 144.0);
+    ASSERT_TRUE(setRootResourceDatabase("Xcursor.size:\t24\n"));
+    EXPECT_EQ(readDesktopDpi(), std::nullopt);
+    ASSERT_TRUE(setRootResourceDatabase(std::nullopt));
+    EXPECT_EQ(readDesktopDpi(), std::nullopt);
 }
