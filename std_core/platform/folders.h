@@ -10,6 +10,10 @@
 std::string appDataFolder(const std::string& subFolder, bool allUsers);
 std::string sharedDataFolder(const std::string& subFolder);
 
+// The running executable's absolute path from the kernel, whatever argv[0] says (a bare name
+// found through PATH, a relative path); empty when the system cannot tell.
+std::string executablePath();
+
 // Creates path with all missing parents; true when path is a folder afterwards. The bytes of
 // path go to the file system as they are (UTF-8 names, no codec in between).
 bool createFolderPath(const std::string& path);

@@ -1,5 +1,6 @@
 // Application-data folders from QStandardPaths, which follows the XDG base-directory rules;
-// folder creation through std::filesystem, which passes UTF-8 names to the kernel unchanged.
+// folder creation and the executable's own path through std::filesystem, which passes UTF-8 names
+// to and from the kernel unchanged.
 #include "std_core/platform/folders.h"
 
 #include <QStandardPaths>
@@ -37,6 +38,12 @@ std::string appDataFolder(const std::string& subFolder, bool allUsers) {
 
 std::string sharedDataFolder(const std::string& subFolder) {
     return appDataFolder(subFolder, true);
+}
+
+std::string executablePath() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
 }
 
 bool createFolderPath(const std::string& path) {

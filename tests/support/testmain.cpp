@@ -1,5 +1,6 @@
 // Test entry point: every suite runs inside a QApplication on the offscreen platform, as the
 // editor does, so that Qt's setlocale and widget code behave as they will for users.
+#include "std_core/qt/leaksuppressions.h"
 #include "std_core/qt/process.h"
 
 #include <QApplication>
@@ -7,12 +8,8 @@
 
 #include <cstdlib>
 
-// Qt's platform plugins, fontconfig and the HEVC encoder the HEIF tests write with keep
-// process-lifetime caches that LeakSanitizer would report at exit; the project's own allocations
-// are still checked.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libQt5Core\nleak:libQt5Gui\nleak:libQt5Widgets\n"
-           "leak:libglib-2.0\nleak:libdbus-1\nleak:libx265\n";
+    return kLeakSuppressions;
 }
 
 int main(int argc, char** argv) {
