@@ -29,6 +29,15 @@ constexpr QFileDevice::Permissions kPresetPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
     QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
+// Runs operation on a new temporary folder (with its trailing '/'), removed whatever the result.
+bool inFreshTempFolder(const std::function<bool(const std::string&)>& operation) {
+    const QMString temp = makeUniqueTempFolder();
+    if (temp.length() == 0) return false;
+    const bool ok = operation(temp.toStdString());
+    removeFolderRecursively(temp);
+    return ok;
+}
+
 } // namespace
 
 int installDefaultPresets(const std::string& folder, int storedVersion,
@@ -67,6 +76,8 @@ QString effectPresetMenuText(const std::string& fileName) {
 }
 
 std::vector<EffectPresetEntry> effectPresetEntries(const std::string& folder) {
+    // Without a data folder there is no preset folder, and "" + "/" would list the root.
+    if (folder.empty()) return {};
     const std::string base = withoutTrailingSlash(folder) + "/";
     std::vector<EffectPresetEntry> entries;
     for (const std::string& name : listFilesInFolder(base))
@@ -80,21 +91,16 @@ std::string effectPresetSavePath(const std::string& folder) {
 }
 
 QUrl effectPresetsFolderUrl(const std::string& folder) {
+    if (folder.empty()) return QUrl();
     return QUrl::fromLocalFile(QString::fromUtf8((withoutTrailingSlash(folder) + "/").c_str()));
 }
 
 bool applyLayerEffectsFile(Document& document, const std::string& path) {
-    const QMString temp = makeUniqueTempFolder();
-    if (temp.length() == 0) return false;
-    const bool ok = document.loadLayerEffectsPreset(temp.toStdString(), path);
-    removeFolderRecursively(temp);
-    return ok;
+    return inFreshTempFolder(
+        [&](const std::string& temp) { return document.loadLayerEffectsPreset(temp, path); });
 }
 
 bool writeLayerEffectsFile(Document& document, const std::string& path) {
-    const QMString temp = makeUniqueTempFolder();
-    if (temp.length() == 0) return false;
-    const bool ok = document.saveLayerEffectsPreset(temp.toStdString(), path);
-    removeFolderRecursively(temp);
-    return ok;
+    return inFreshTempFolder(
+        [&](const std::string& temp) { return document.saveLayerEffectsPreset(temp, path); });
 }

@@ -39,11 +39,11 @@ struct EffectPresetEntry {
 // its last '.', and '&' doubled ("Flame.snfx" shows as Flame).
 QString effectPresetMenuText(const std::string& fileName);
 // The folder's regular files whose extension is exactly kEffectPresetExtension, in byte order of
-// their names (capitals before lower case), listed afresh on every call.
+// their names (capitals before lower case), listed afresh on every call; none for an empty folder.
 std::vector<EffectPresetEntry> effectPresetEntries(const std::string& folder);
 // Where Save Current Preset proposes to write: "Effect.snfx" in the folder.
 std::string effectPresetSavePath(const std::string& folder);
-// The folder as a local-file address, for the system's file browser.
+// The folder as a local-file address, for the system's file browser; empty for an empty folder.
 QUrl effectPresetsFolderUrl(const std::string& folder);
 
 // Appends the effects of a preset file to the document's current layer (one undo step), unpacking

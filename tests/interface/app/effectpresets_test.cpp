@@ -479,6 +479,7 @@ TEST(EffectPresetsMenu, ListsExactSnfxFilesInByteOrderWithTheirShownNames) {
         }
     }
     EXPECT_TRUE(effectPresetEntries(temp.file("missing")).empty());
+    EXPECT_TRUE(effectPresetEntries("").empty());
 }
 
 TEST(EffectPresetsMenu, SavePathAndFolderAddress) {
@@ -489,6 +490,7 @@ TEST(EffectPresetsMenu, SavePathAndFolderAddress) {
     EXPECT_EQ(url.toLocalFile().toStdString(), "/home/a b/Presets/LayerFX/");
     EXPECT_EQ(url.toString(QUrl::FullyEncoded).toStdString(),
               "file:///home/a%20b/Presets/LayerFX/");
+    EXPECT_TRUE(effectPresetsFolderUrl("").isEmpty());
 }
 
 std::unique_ptr<Document> documentWithLayer(DocumentLayer** layer) {
