@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDoubleValidator>
+#include <QFontMetrics>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,8 +60,26 @@ bool isExportMode(int mode) {
 
 QLabel* fieldLabel(QWidget* panel, const QString& text) {
     auto* label = new QLabel(text, panel);
-    label->adjustSize();
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     return label;
+}
+
+// Each label is centred over its field and no wider: a longer one ("Frame Height") would run
+// under the next, so the labels share the largest font at which every one fits.
+void fitFieldLabels(std::initializer_list<QLabel*> labels) {
+    QFont font = (*labels.begin())->font();
+    const auto fits = [&labels](const QFont& candidate) {
+        const QFontMetrics metrics(candidate);
+        for (const QLabel* label : labels)
+            if (metrics.horizontalAdvance(label->text()) > kEditWidth) return false;
+        return true;
+    };
+    while (!fits(font) && font.pointSizeF() > 6.0) font.setPointSizeF(font.pointSizeF() - 0.5);
+    for (QLabel* label : labels) {
+        label->setFont(font);
+        label->adjustSize();
+        label->setFixedWidth(kEditWidth);
+    }
 }
 
 QPushButton* dialogButton(QWidget* parent, const QString& text) {
@@ -140,6 +159,7 @@ qtSizeDialog::qtSizeDialog(QWidget* parent, int startWidth, int startHeight, flo
         heightLabel = fieldLabel(fieldsPanel, QStringLiteral("Height"));
         ratioLabel = fieldLabel(fieldsPanel, QStringLiteral("Scale"));
     }
+    fitFieldLabels({widthLabel, heightLabel, ratioLabel});
     ratioLabel->setVisible(ratioShown);
 
     infoLabel = new QLabel(this);

@@ -341,6 +341,10 @@ TEST(SizeDialog, FieldsAndButtonsArePlacedByTheConstants) {
         EXPECT_EQ(dialog.heightEdit->geometry(), QRect(100, y0, 90, 25));
         EXPECT_EQ(dialog.ratioEdit->geometry(), QRect(200, y0, 90, 25));
         EXPECT_EQ(dialog.heightLabel->pos(), QPoint(100, 0));
+        // The longest label stays over its own field.
+        EXPECT_EQ(dialog.heightLabel->width(), 90);
+        EXPECT_LE(dialog.heightLabel->fontMetrics().horizontalAdvance(dialog.heightLabel->text()),
+                  90);
         QWidget* combo = dialog.extraWidgets[0];
         EXPECT_EQ(combo->pos(), QPoint(300, y0));
         EXPECT_EQ(combo->height(), 25);
