@@ -6,6 +6,8 @@
 #include "support/imagebuilder.h"
 #include "toolcanvasfixture.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QWheelEvent>
 
@@ -362,6 +364,26 @@ TEST_F(PaintToolTest, AStrokeWritesOnlyTheKeyImageItStartedOn) {
     d.undo();
     EXPECT_EQ(d.animation.currentFrame, 0);
     EXPECT_TRUE(samePixels(keyImage(*layer), blank8()));
+}
+
+// For review by eye, never compared: the brush cursor and the layer outline over a painted
+// stroke, written under build/test/artefacts/.
+TEST_F(PaintToolTest, GalleryBrushCursorOverAPaintedLayer) {
+    Document& d = addDocument();
+    testdoc::addBitmapLayer(d, blank8(), "paint");
+    documents.backgroundColor = QMRGBColor(60, 60, 60, 255);
+    canvas->setGridVisible(false);
+    select(TOOL_PAINT, 10.0f);
+    press(pixel(1, 1));
+    drag(pixel(6, 2));
+    drag(pixel(4, 6));
+    release(pixel(4, 6));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(canvas.get(), &enter);
+    hover(pixel(5, 4));
+    const QString folder = QCoreApplication::applicationDirPath() + "/../../test/artefacts";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(canvas->grab().save(QDir(folder).absolutePath() + "/paint-brush-cursor.png"));
 }
 
 } // namespace
