@@ -415,23 +415,27 @@ FrameImageDataBitmap* qtPaintTool::stampTarget(Document* doc, bool preview, Matr
     return previewImage;
 }
 
-void qtPaintTool::fillAtPoint(Document* doc, const PaintBrush& brush, Point2f point, bool preview) {
+void qtPaintTool::stampWith(Document* doc, bool preview,
+                            const std::function<void(IntImage&, const MatrixOld*)>& draw) {
     MatrixOld inverse;
     bool identity = true;
     FrameImageDataBitmap* target = stampTarget(doc, preview, inverse, identity);
     if (!target) return;
-    brush.fillAt(*target->fullImage, point, identity ? nullptr : &inverse);
+    draw(*target->fullImage, identity ? nullptr : &inverse);
     target->updateContentBounds();
+}
+
+void qtPaintTool::fillAtPoint(Document* doc, const PaintBrush& brush, Point2f point, bool preview) {
+    stampWith(doc, preview, [&](IntImage& image, const MatrixOld* inverse) {
+        brush.fillAt(image, point, inverse);
+    });
 }
 
 void qtPaintTool::strokeSegments(Document* doc, const PaintBrush& brush,
                                  const QMArray<Point2f>& points, bool preview) {
-    MatrixOld inverse;
-    bool identity = true;
-    FrameImageDataBitmap* target = stampTarget(doc, preview, inverse, identity);
-    if (!target) return;
-    brush.strokePath(*target->fullImage, points, identity ? nullptr : &inverse);
-    target->updateContentBounds();
+    stampWith(doc, preview, [&](IntImage& image, const MatrixOld* inverse) {
+        brush.strokePath(image, points, inverse);
+    });
 }
 
 bool qtPaintTool::canvasMouseReleaseEvent(QMouseEvent*, Document* doc, MatrixOld) {

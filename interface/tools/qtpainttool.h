@@ -9,10 +9,12 @@
 
 #include <QRectF>
 
+#include <functional>
 #include <memory>
 
 class FrameImageData;
 class FrameImageDataBitmap;
+class IntImage;
 class QLabel;
 
 enum PaintToolMode {
@@ -110,6 +112,10 @@ private:
     // written.
     FrameImageDataBitmap* stampTarget(Document* document, bool preview, MatrixOld& inverse,
                                       bool& identity);
+    // draw gets the target image and the inverse layer matrix (null: identity); the target's
+    // content bounds are rescanned after it.
+    void stampWith(Document* document, bool preview,
+                   const std::function<void(IntImage&, const MatrixOld*)>& draw);
     void fillAtPoint(Document* document, const PaintBrush& brush, Point2f point, bool preview);
     void strokeSegments(Document* document, const PaintBrush& brush, const QMArray<Point2f>& points,
                         bool preview);
