@@ -366,6 +366,14 @@ TEST_F(PaintToolTest, AStrokeWritesOnlyTheKeyImageItStartedOn) {
     EXPECT_TRUE(samePixels(keyImage(*layer), blank8()));
 }
 
+TEST_F(PaintToolTest, CursorsAreTheCrosshairAndTheFillIconAtHalfItsPixels) {
+    EXPECT_EQ(tool(TOOL_PENCIL)->getCursorLabel()->size(), QSize(21, 21));
+    const QImage icon(":/img/button_fill_icon.png");
+    if (icon.isNull()) GTEST_SKIP() << "the image table is not linked into this build";
+    EXPECT_EQ(icon.size(), QSize(44, 44));
+    EXPECT_EQ(tool(TOOL_FILL)->getCursorLabel()->size(), QSize(22, 22));
+}
+
 // For review by eye, never compared: the brush cursor and the layer outline over a painted
 // stroke, written under build/test/artefacts/.
 TEST_F(PaintToolTest, GalleryBrushCursorOverAPaintedLayer) {
