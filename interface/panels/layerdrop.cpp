@@ -70,11 +70,11 @@ LayerDrop computeLayerDrop(const std::vector<LayerDropRow>& rows, const Document
     bool decided = false;
 
     if (target.layer != dragged) {
-        const bool nextIsChild = next && next->layer != dragged &&
-                                 target.layer->children.indexOf(next->layer) >= 0;
-        const bool intoConsidered =
-            mouse.x() > x + kLayerIndent || nextIsChild || target.depth == 0 ||
-            (next && next->layer == dragged && next->depth == target.depth);
+        const bool nextIsChild =
+            next && next->layer != dragged && target.layer->children.indexOf(next->layer) >= 0;
+        const bool intoConsidered = mouse.x() > x + kLayerIndent || nextIsChild ||
+                                    target.depth == 0 ||
+                                    (next && next->layer == dragged && next->depth == target.depth);
         if (intoConsidered) {
             decided = true;
             if (target.depth > 0 && isFirstChild(target.layer, dragged)) {

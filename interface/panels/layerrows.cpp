@@ -73,8 +73,7 @@ LayerRowsLayout layoutLayerRows(const std::vector<LayerRowMetrics>& rows, int wi
         const int nameRight = nameX + row.name.width();
         placed.infoShown = placed.info.x() - kLayerRowItemGap >= nameRight;
         if (nameRight + kLayerRowItemGap > placed.visibility.x())
-            placed.name.setWidth(
-                std::max(0, placed.visibility.x() - kLayerRowItemGap - nameX));
+            placed.name.setWidth(std::max(0, placed.visibility.x() - kLayerRowItemGap - nameX));
         y += kLayerRowHeight;
     }
     layout.contentHeight = y + kLayerRowsBottomExtra;

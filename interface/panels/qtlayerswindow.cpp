@@ -94,26 +94,24 @@ qtLayersWindow::qtLayersWindow(QWidget* parent) : QWidget(parent) {
     buttonBar->setStyleSheet(
         QStringLiteral("background-color:rgba(48, 48, 48, 255);border-radius:3px;"));
     // Images spelled out whole, so that the resource check finds each of them.
-    duplicateButton = new qtImageButton(this, QStringLiteral(":/img/button_layer_copy_up.png"),
-                                        QStringLiteral(":/img/button_layer_copy_down.png"),
-                                        IMAGE_BUTTON_PUSH);
-    deleteButton = new qtImageButton(this, QStringLiteral(":/img/button_layer_delete_up.png"),
-                                     QStringLiteral(":/img/button_layer_delete_down.png"),
-                                     IMAGE_BUTTON_PUSH);
-    addHiButton = new qtImageButton(this, QStringLiteral(":/img/button_layer_add_up.png"),
-                                    QStringLiteral(":/img/button_layer_add_down.png"),
-                                    IMAGE_BUTTON_PUSH);
-    addLowButton = new qtImageButton(this, QStringLiteral(":/img/button_layer_add_px_up.png"),
-                                     QStringLiteral(":/img/button_layer_add_px_down.png"),
-                                     IMAGE_BUTTON_PUSH);
-    addVecButton = new qtImageButton(this, QStringLiteral(":/img/button_layer_add_vec_up.png"),
-                                     QStringLiteral(":/img/button_layer_add_vec_down.png"),
-                                     IMAGE_BUTTON_PUSH);
+    duplicateButton =
+        new qtImageButton(this, QStringLiteral(":/img/button_layer_copy_up.png"),
+                          QStringLiteral(":/img/button_layer_copy_down.png"), IMAGE_BUTTON_PUSH);
+    deleteButton =
+        new qtImageButton(this, QStringLiteral(":/img/button_layer_delete_up.png"),
+                          QStringLiteral(":/img/button_layer_delete_down.png"), IMAGE_BUTTON_PUSH);
+    addHiButton =
+        new qtImageButton(this, QStringLiteral(":/img/button_layer_add_up.png"),
+                          QStringLiteral(":/img/button_layer_add_down.png"), IMAGE_BUTTON_PUSH);
+    addLowButton =
+        new qtImageButton(this, QStringLiteral(":/img/button_layer_add_px_up.png"),
+                          QStringLiteral(":/img/button_layer_add_px_down.png"), IMAGE_BUTTON_PUSH);
+    addVecButton =
+        new qtImageButton(this, QStringLiteral(":/img/button_layer_add_vec_up.png"),
+                          QStringLiteral(":/img/button_layer_add_vec_down.png"), IMAGE_BUTTON_PUSH);
     const std::pair<qtImageButton*, QString> tips[] = {
-        {duplicateButton, tr("Duplicate layer")},
-        {deleteButton, tr("Delete layer")},
-        {addHiButton, tr("Add full-resolution layer")},
-        {addLowButton, tr("Add pixelated layer")},
+        {duplicateButton, tr("Duplicate layer")},       {deleteButton, tr("Delete layer")},
+        {addHiButton, tr("Add full-resolution layer")}, {addLowButton, tr("Add pixelated layer")},
         {addVecButton, tr("Add vector layer")},
     };
     for (const auto& [button, tip] : tips) {
@@ -408,9 +406,8 @@ void qtLayersWindow::mouseMoveEvent(QMouseEvent* event) {
         std::vector<LayerDropRow> geometry;
         geometry.reserve(rows.size());
         for (const LayerRow& row : rows) {
-            geometry.push_back({row.layer, row.path.count, !row.widget->isHidden(),
-                                row.widget->y(), row.widget->width(),
-                                row.widget->x() + row.nameLabel->x(),
+            geometry.push_back({row.layer, row.path.count, !row.widget->isHidden(), row.widget->y(),
+                                row.widget->width(), row.widget->x() + row.nameLabel->x(),
                                 row.widget->x() + row.visibilityButton->x()});
         }
         drop = computeLayerDrop(geometry, document->getCurrentLayer(),

@@ -51,7 +51,7 @@ TEST_F(LayerDropTest, TargetsFollowTheRowThePointerAndTheTree) {
     struct Case {
         const char* what;
         const char* dragged;
-        int x, y; // content coordinates
+        int x, y;           // content coordinates
         const char* parent; // null: refused
         const char* after;
         int indicatorX; // -1: not checked
@@ -84,8 +84,8 @@ TEST_F(LayerDropTest, TargetsFollowTheRowThePointerAndTheTree) {
         const DocumentLayer* dragged = layer.count(c.dragged) ? layer[c.dragged] : nullptr;
         const LayerDrop drop = computeLayerDrop(rows, dragged, QPoint(c.x, c.y));
         if (!c.parent) {
-            EXPECT_FALSE(drop.accepted) << c.what << " -> " << nameOf(drop.parent) << ", "
-                                        << nameOf(drop.after);
+            EXPECT_FALSE(drop.accepted)
+                << c.what << " -> " << nameOf(drop.parent) << ", " << nameOf(drop.after);
             continue;
         }
         ASSERT_TRUE(drop.accepted) << c.what;
@@ -124,11 +124,13 @@ TEST_F(LayerDropTest, AMoveChangesNothingOnlyWhereItWouldLandInItsOwnPlace) {
         bool nothing;
     };
     const Case cases[] = {
-        {"B", "root", "A", true},   {"B", "root", "root", false}, {"B", "root", "C", false},
-        {"A", "root", "root", true}, {"A", "root", "none", true},  {"A1", "A", "A", true},
-        {"A1", "A", "A1", true},     {"A2", "A", "A1", true},      {"A1", "A", "A2", false},
-        {"B", "C", "C", false},      {"C", "root", "B", true},     {"C", "root", "A", false},
-        {"C1", "C", "C", true},      {"outside", "root", "A", false},
+        {"B", "root", "A", true},        {"B", "root", "root", false},
+        {"B", "root", "C", false},       {"A", "root", "root", true},
+        {"A", "root", "none", true},     {"A1", "A", "A", true},
+        {"A1", "A", "A1", true},         {"A2", "A", "A1", true},
+        {"A1", "A", "A2", false},        {"B", "C", "C", false},
+        {"C", "root", "B", true},        {"C", "root", "A", false},
+        {"C1", "C", "C", true},          {"outside", "root", "A", false},
         {"root", "root", "root", false},
     };
     layer["outside"] = &outside;

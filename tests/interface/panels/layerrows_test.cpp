@@ -27,8 +27,8 @@ TEST(LayerRows, TheRowListIsTheTreeInOrderWithChildIndexPaths) {
     std::vector<std::string> seen;
     for (const LayerRowEntry& entry : layerRowEntries(&doc->master))
         seen.push_back(std::string(entry.layer->name.c_str()) + ":" + pathText(entry.path));
-    EXPECT_EQ(seen, (std::vector<std::string>{"root:", "A:0", "A1:0 0", "A1a:0 0 0", "A2:0 1",
-                                              "B:1"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"root:", "A:0", "A1:0 0", "A1a:0 0 0", "A2:0 1", "B:1"}));
     EXPECT_TRUE(layerRowEntries(nullptr).empty());
 }
 
