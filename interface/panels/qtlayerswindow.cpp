@@ -133,47 +133,50 @@ qtLayersWindow::qtLayersWindow(QWidget* parent) : QWidget(parent) {
 
 qtLayersWindow::~qtLayersWindow() = default;
 
-void qtLayersWindow::deleteRowWidgets() {
-    // Later, not now: rebuildRows may run inside a handler of a row's own button (the main
-    // window refreshes every panel on changedDrawing), which must not be deleted under it.
-    for (LayerRow& row : rows) {
-        row.widget->hide();
-        row.widget->deleteLater();
-    }
-    rows.clear();
+LayerRow qtLayersWindow::createRow() {
+    LayerRow row;
+    row.widget = new QWidget(content);
+    row.widget->hide();
+    row.nameLabel = createRowLabel(row.widget);
+    row.infoLabel = createRowLabel(row.widget);
+    auto* dimmed = new QGraphicsOpacityEffect(row.infoLabel);
+    dimmed->setOpacity(kInfoOpacity);
+    row.infoLabel->setGraphicsEffect(dimmed);
+    row.visibilityButton = new qtImageButton(
+        row.widget, QStringLiteral(":/img/button_layer_visible_up.png"),
+        QStringLiteral(":/img/button_layer_visible_down.png"), IMAGE_BUTTON_TOGGLE);
+    row.visibilityButton->setFixedSize(kVisibilityButtonSize, kVisibilityButtonSize);
+    row.collapseButton = new qtImageButton(
+        row.widget, QStringLiteral(":/img/button_layer_collapse_up.png"),
+        QStringLiteral(":/img/button_layer_collapse_down.png"), IMAGE_BUTTON_TOGGLE);
+    row.collapseButton->setFixedSize(kCollapseButtonSize, kCollapseButtonSize);
+    connect(row.visibilityButton, &qtImageButton::buttonClicked, this,
+            &qtLayersWindow::visibilityButtonClicked);
+    connect(row.collapseButton, &qtImageButton::buttonClicked, this,
+            &qtLayersWindow::collapseButtonClicked);
+    return row;
 }
 
 void qtLayersWindow::rebuildRows() {
     renameEdit->hide();
     renamingLayer = nullptr;
-    deleteRowWidgets();
-    if (!document) return;
-    const std::vector<LayerRowEntry> entries = layerRowEntries(&document->master);
+    const std::vector<LayerRowEntry> entries =
+        document ? layerRowEntries(&document->master) : std::vector<LayerRowEntry>();
+    // A row's widgets can show any layer, so the rows that exist are given the new layers in
+    // order and only the difference is made or deleted: building a widget costs far more than
+    // setting its text (the main window refreshes this panel at every frame step).
+    while (rows.size() > entries.size()) {
+        // Later, not now: rebuildRows may run inside a handler of a row's own button (the
+        // main window refreshes every panel on changedDrawing), which must outlive it.
+        rows.back().widget->hide();
+        rows.back().widget->deleteLater();
+        rows.pop_back();
+    }
     rows.reserve(entries.size());
-    for (const LayerRowEntry& entry : entries) {
-        LayerRow row;
-        row.layer = entry.layer;
-        row.path = entry.path;
-        row.widget = new QWidget(content);
-        row.widget->hide();
-        row.nameLabel = createRowLabel(row.widget);
-        row.infoLabel = createRowLabel(row.widget);
-        auto* dimmed = new QGraphicsOpacityEffect(row.infoLabel);
-        dimmed->setOpacity(kInfoOpacity);
-        row.infoLabel->setGraphicsEffect(dimmed);
-        row.visibilityButton = new qtImageButton(
-            row.widget, QStringLiteral(":/img/button_layer_visible_up.png"),
-            QStringLiteral(":/img/button_layer_visible_down.png"), IMAGE_BUTTON_TOGGLE);
-        row.visibilityButton->setFixedSize(kVisibilityButtonSize, kVisibilityButtonSize);
-        row.collapseButton = new qtImageButton(
-            row.widget, QStringLiteral(":/img/button_layer_collapse_up.png"),
-            QStringLiteral(":/img/button_layer_collapse_down.png"), IMAGE_BUTTON_TOGGLE);
-        row.collapseButton->setFixedSize(kCollapseButtonSize, kCollapseButtonSize);
-        connect(row.visibilityButton, &qtImageButton::buttonClicked, this,
-                &qtLayersWindow::visibilityButtonClicked);
-        connect(row.collapseButton, &qtImageButton::buttonClicked, this,
-                &qtLayersWindow::collapseButtonClicked);
-        rows.push_back(std::move(row));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i == rows.size()) rows.push_back(createRow());
+        rows[i].layer = entries[i].layer;
+        rows[i].path = entries[i].path;
     }
     updateRowTexts();
     updateRowStyles();

@@ -41,7 +41,8 @@ public:
     Document* document = nullptr;
 
     void setVectorLayerColor(const QMRGBColor& colour) { vectorLayerColor = colour; }
-    // Replaces the rows by one per layer of the document's tree; closes the rename field.
+    // Makes the rows one per layer of the document's tree, in tree order; closes the rename
+    // field.
     void rebuildRows();
     void updateRowTexts();
     void updateRowStyles();
@@ -94,7 +95,7 @@ private:
     void layoutRows();
     // After a bar button's document edit: the rows again, then the two signals.
     void treeChanged();
-    void deleteRowWidgets();
+    LayerRow createRow();
     int rowOfSender(bool visibility) const;
     void clearPendingMove();
 

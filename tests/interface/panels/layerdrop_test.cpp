@@ -3,7 +3,7 @@
 #include "interface/panels/layerdrop.h"
 
 #include "interface/panels/layerrows.h"
-#include "support/documentbuilder.h"
+#include "interface/panels/layertreefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +23,7 @@ protected:
     std::vector<LayerDropRow> rows;
 
     void SetUp() override {
-        for (const char* name : {"C", "B", "A"})
-            layer[name] = testdoc::addBitmapLayer(*doc, testdoc::markedImage(8, 4, 1), name);
-        layer["A1"] = testdoc::addChildLayer(*doc, layer["A"], "A1", 2);
-        layer["A2"] = testdoc::addChildLayer(*doc, layer["A"], "A2", 3);
-        layer["C1"] = testdoc::addChildLayer(*doc, layer["C"], "C1", 4);
-        layer["C"]->collapsed = true;
-        layer["root"] = &doc->master;
+        layer = layertree::build(*doc);
         // Tops 5, 31, 57, 83, 109, 135 for root, A, A1, A2, B, C; C1 is folded away.
         int top = kLayerRowsTopMargin;
         for (const LayerRowEntry& entry : layerRowEntries(&doc->master)) {

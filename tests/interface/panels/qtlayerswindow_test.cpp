@@ -5,7 +5,7 @@
 
 #include "core/document.h"
 #include "interface/widgets/qtimagebutton.h"
-#include "support/documentbuilder.h"
+#include "interface/panels/layertreefixture.h"
 #include "support/documentdump.h"
 #include "support/signallog.h"
 
@@ -31,13 +31,7 @@ protected:
     SignalLog log;
 
     void SetUp() override {
-        for (const char* name : {"C", "B", "A"})
-            layer[name] = testdoc::addBitmapLayer(*doc, testdoc::markedImage(8, 4, 1), name);
-        layer["A1"] = testdoc::addChildLayer(*doc, layer["A"], "A1", 2);
-        layer["A2"] = testdoc::addChildLayer(*doc, layer["A"], "A2", 3);
-        layer["C1"] = testdoc::addChildLayer(*doc, layer["C"], "C1", 4);
-        layer["C"]->collapsed = true;
-        layer["root"] = &doc->master;
+        layer = layertree::build(*doc);
         doc->setCurrentLayer(layer["B"]);
         doc->markSaved();
         panel.resize(220, 400);
@@ -299,8 +293,15 @@ TEST_F(LayersWindowTest, BarButtonsEditTheTreeThenRebuildAndSignal) {
                   (std::vector<std::string>{"panel.layerChanged()", "panel.changedDrawing()"}))
             << c.what;
         EXPECT_EQ(int(panel.getRows().size()), c.rowsAfter) << c.what;
-        EXPECT_EQ(int(panel.getRows().size()), DocumentLayer::collectTree(&doc->master).count)
-            << c.what;
+        // The reused rows name the tree's layers exactly, in order, with their paths and names.
+        const QMArray<DocumentLayer*> tree = DocumentLayer::collectTree(&doc->master);
+        ASSERT_EQ(int(panel.getRows().size()), tree.count) << c.what;
+        for (int i = 0; i < tree.count; ++i) {
+            const LayerRow& r = panel.getRows()[std::size_t(i)];
+            EXPECT_EQ(r.layer, tree[i]) << c.what << " row " << i;
+            EXPECT_EQ(r.path.count, doc->master.indexPathOf(tree[i]).count) << c.what;
+            EXPECT_EQ(r.nameLabel->text(), QString::fromUtf8(tree[i]->name.c_str())) << c.what;
+        }
         doc->undo();
     }
     EXPECT_EQ(panel.getAddVecButton()->size(), QSize(22, 22));
