@@ -34,8 +34,8 @@ QString imagePath(const char* name, const char* state) {
 
 qtImageButton* imageButton(QWidget* parent, const char* name, ImageButtonBehavior behavior,
                            const QString& tip) {
-    auto* button = new qtImageButton(parent, imagePath(name, "up"), imagePath(name, "down"),
-                                     behavior);
+    auto* button =
+        new qtImageButton(parent, imagePath(name, "up"), imagePath(name, "down"), behavior);
     button->setToolTip(tip);
     return button;
 }
@@ -99,7 +99,7 @@ qtToolsWindow::qtToolsWindow(QWidget* parent)
     shapesButton->alternatives.append(ellipse);
 
     const std::vector<qtImageButton*> tools = {
-        pointerButton, areaSelectButton, transformButton, eraseButton, fillButton,
+        pointerButton, areaSelectButton, transformButton, eraseButton,  fillButton,
         shapesButton,  paintButton,      maskPaintButton, pencilButton, curvesButton};
     for (qtImageButton* tool : tools) {
         for (qtImageButton* other : tools)
@@ -187,21 +187,21 @@ void qtToolsWindow::colorAboutToStartChanging() {
 }
 
 void qtToolsWindow::paintColorChosen() {
-    auto* chooser = qobject_cast<qtColorChooser*>(sender());
-    if (!chooser) return;
-    chooser->color.a = 255.0f;
-    storedPaintColor = chooser->color;
-    update();
-    emit controlChanged(TOOLS_CONTROL_PAINT_COLOR);
+    takeChooserColor(storedPaintColor, TOOLS_CONTROL_PAINT_COLOR);
 }
 
 void qtToolsWindow::colorChosen() {
+    takeChooserColor(backgroundColor, TOOLS_CONTROL_BACKGROUND_COLOR);
+}
+
+void qtToolsWindow::takeChooserColor(QMRGBColor& target, qtToolsWindowControlID id) {
     auto* chooser = qobject_cast<qtColorChooser*>(sender());
     if (!chooser) return;
+    // Paint and background colours are always opaque, whatever the chooser held.
     chooser->color.a = 255.0f;
-    backgroundColor = chooser->color;
+    target = chooser->color;
     update();
-    emit controlChanged(TOOLS_CONTROL_BACKGROUND_COLOR);
+    emit controlChanged(id);
 }
 
 void qtToolsWindow::toolButtonPressed() {
@@ -211,11 +211,16 @@ void qtToolsWindow::toolButtonPressed() {
         return;
     }
     const std::pair<const qtImageButton*, qtToolsWindowControlID> ids[] = {
-        {gridButton, TOOLS_CONTROL_GRID},         {eraseButton, TOOLS_CONTROL_ERASE},
-        {transformButton, TOOLS_CONTROL_TRANSFORM}, {paintButton, TOOLS_CONTROL_PAINT},
-        {fillButton, TOOLS_CONTROL_FILL},         {shapesButton, TOOLS_CONTROL_SHAPES},
-        {maskPaintButton, TOOLS_CONTROL_MASK_PAINT}, {pencilButton, TOOLS_CONTROL_PENCIL},
-        {curvesButton, TOOLS_CONTROL_CURVES},     {pointerButton, TOOLS_CONTROL_POINTER},
+        {gridButton, TOOLS_CONTROL_GRID},
+        {eraseButton, TOOLS_CONTROL_ERASE},
+        {transformButton, TOOLS_CONTROL_TRANSFORM},
+        {paintButton, TOOLS_CONTROL_PAINT},
+        {fillButton, TOOLS_CONTROL_FILL},
+        {shapesButton, TOOLS_CONTROL_SHAPES},
+        {maskPaintButton, TOOLS_CONTROL_MASK_PAINT},
+        {pencilButton, TOOLS_CONTROL_PENCIL},
+        {curvesButton, TOOLS_CONTROL_CURVES},
+        {pointerButton, TOOLS_CONTROL_POINTER},
         {areaSelectButton, TOOLS_CONTROL_AREA_SELECT},
     };
     for (const auto& [control, id] : ids) {
@@ -261,9 +266,9 @@ void qtToolsWindow::resizeEvent(QResizeEvent* event) {
         x += widget->width() + gapAfter;
     };
     const qtImageButton* last = curvesButton;
-    for (qtImageButton* tool : {pointerButton, areaSelectButton, transformButton, pencilButton,
-                                paintButton, maskPaintButton, fillButton, shapesButton,
-                                eraseButton, curvesButton})
+    for (qtImageButton* tool :
+         {pointerButton, areaSelectButton, transformButton, pencilButton, paintButton,
+          maskPaintButton, fillButton, shapesButton, eraseButton, curvesButton})
         place(tool, tool == last ? groupGap : kButtonGap);
     place(hdPreviewButton, kButtonGap);
     place(pixelPreviewButton, kButtonGap);

@@ -105,6 +105,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The sending chooser's colour, made opaque there and here, into target; then id.
+    void takeChooserColor(QMRGBColor& target, qtToolsWindowControlID id);
+
     QMRGBColor storedPaintColor{255.0f, 255.0f, 0.0f, 255.0f};
     QImage dropdownOverlay;
     // One per field, made once and re-ranged: a validator per refresh would pile up children.

@@ -124,8 +124,7 @@ QMRGBColor chooserHexColorOf(const std::string& utf8) {
 int paletteRowCountFor(int width, int paletteCount) {
     const int available = width - 2 * kChooserOuterMargin;
     const int k = available / (kChooserItemSpacing + kChooserSwatchSize);
-    int perRow =
-        available >= (k + 1) * kChooserSwatchSize + k * kChooserItemSpacing ? k + 1 : k;
+    int perRow = available >= (k + 1) * kChooserSwatchSize + k * kChooserItemSpacing ? k + 1 : k;
     // Below one swatch's width the grid still stacks one per row instead of dividing by 0.
     perRow = std::max(perRow, 1);
     const long long items = std::max(paletteCount, 0) + 1LL; // the add button
@@ -141,8 +140,8 @@ int enforcePaletteLimitOn(QMArray<QMRGBColor>& palette, QMArray<int>& selection,
     return std::max(dropped, 0);
 }
 
-int insertPaletteGradient(QMArray<QMRGBColor>& palette, const QMRGBColor& c0,
-                          const QMRGBColor& c1, int steps) {
+int insertPaletteGradient(QMArray<QMRGBColor>& palette, const QMRGBColor& c0, const QMRGBColor& c1,
+                          int steps) {
     if (steps <= 2 || c0 == c1) return -1;
     QMArray<QMRGBColor> gradient;
     gradient.append(c0);
@@ -171,7 +170,8 @@ int insertPaletteGradient(QMArray<QMRGBColor>& palette, const QMRGBColor& c0,
 }
 
 void renderSaturationValueField(QImage& image, int width, int height, float hue,
-                                const ColorManager& display, std::vector<std::uint8_t>& rgbScratch) {
+                                const ColorManager& display,
+                                std::vector<std::uint8_t>& rgbScratch) {
     if (!ensureArgbImage(image, width, height)) return;
     const std::size_t pixels = std::size_t(width) * std::size_t(height);
     rgbScratch.resize(pixels * 3);
@@ -215,10 +215,11 @@ qtColorChooser* globalColorChooser() {
 }
 
 qtColorChooser::qtColorChooser(QWidget* parent)
-    : QLabel(parent), markerPen(Qt::white, 1), swatchBrush(QColor(30, 30, 30, 80), Qt::SolidPattern),
+    : QLabel(parent), markerPen(Qt::white, 1),
+      swatchBrush(QColor(30, 30, 30, 80), Qt::SolidPattern),
       addButtonImage(QStringLiteral(":/img/button_palette_add_up.png")) {
     setFocusPolicy(Qt::StrongFocus);
-    QLineEdit** edits[] = {&redEdit, &greenEdit, &blueEdit, &hexEdit,
+    QLineEdit** edits[] = {&redEdit, &greenEdit,      &blueEdit, &hexEdit,
                            &hueEdit, &saturationEdit, &valueEdit};
     for (QLineEdit** edit : edits) {
         *edit = new QLineEdit(this);
@@ -243,9 +244,9 @@ qtColorChooser::qtColorChooser(QWidget* parent)
                                                  : COLOR_TEXT_RGB);
     });
 
-    dropperButton = new qtImageButton(this, QStringLiteral(":/img/color_dropper_up.png"),
-                                      QStringLiteral(":/img/color_dropper_down.png"),
-                                      IMAGE_BUTTON_PUSH);
+    dropperButton =
+        new qtImageButton(this, QStringLiteral(":/img/color_dropper_up.png"),
+                          QStringLiteral(":/img/color_dropper_down.png"), IMAGE_BUTTON_PUSH);
     connect(dropperButton, &qtImageButton::buttonClicked, this,
             &qtColorChooser::requestDropperInput);
 
@@ -427,7 +428,9 @@ void qtColorChooser::textEdited() {
         hsvToRgb(typed, number(hueEdit, 360.0), number(saturationEdit, 1.0),
                  number(valueEdit, 1.0));
         break;
-    case COLOR_TEXT_HEX: typed = chooserHexColorOf(hexEdit->text().toStdString()); break;
+    case COLOR_TEXT_HEX:
+        typed = chooserHexColorOf(hexEdit->text().toStdString());
+        break;
     }
     setColor(typed, false);
     update();
@@ -437,12 +440,12 @@ void qtColorChooser::textEdited() {
 void qtColorChooser::scrollTimerFired() {
     if (scrollSettled) emit editingStarted();
     if (fieldRect.isValid() && fieldRect.contains(wheelPos)) {
-        saturation = clamp01(saturation - kWheelScale /
-                                              float((fieldRect.bottom() - fieldRect.top()) * 10 + 10) *
-                                              verticalScroll);
-        value = clamp01(value + kWheelScale /
-                                    float((fieldRect.right() - fieldRect.left()) * 10 + 10) *
-                                    horizontalScroll);
+        saturation = clamp01(saturation -
+                             kWheelScale / float((fieldRect.bottom() - fieldRect.top()) * 10 + 10) *
+                                 verticalScroll);
+        value =
+            clamp01(value + kWheelScale / float((fieldRect.right() - fieldRect.left()) * 10 + 10) *
+                                horizontalScroll);
         applyHsvToColor();
         updateTextFields();
     } else if (hueRect.isValid() && hueRect.contains(wheelPos)) {
@@ -524,8 +527,8 @@ void qtColorChooser::paintEvent(QPaintEvent* event) {
                                         QPoint(w - outerMargin - 1, top + fieldHeight - 1))
                                 : QRect();
     const int hueTop = top + fieldHeight + itemSpacing;
-    hueRect = QRect(QPoint(outerMargin, hueTop),
-                    QPoint(w - outerMargin - 1, hueTop + hueBarHeight - 1));
+    hueRect =
+        QRect(QPoint(outerMargin, hueTop), QPoint(w - outerMargin - 1, hueTop + hueBarHeight - 1));
     const int paletteTop = hueRect.bottom() + 1 + itemSpacing;
 
     // The current colour and every swatch, display-converted in one call; stored colours stay.
@@ -553,8 +556,7 @@ void qtColorChooser::paintEvent(QPaintEvent* event) {
     addSwatchRect = QRect(outerMargin, paletteTop, swatchSize, swatchSize);
     if (!addButtonImage.isNull()) {
         const int scaledHeight = addButtonImage.height() * swatchSize / addButtonImage.width();
-        painter.drawImage(QRect(outerMargin, paletteTop, swatchSize, scaledHeight),
-                          addButtonImage);
+        painter.drawImage(QRect(outerMargin, paletteTop, swatchSize, scaledHeight), addButtonImage);
     }
     swatchRects.release();
     int x = outerMargin + swatchSize + itemSpacing;
@@ -586,16 +588,16 @@ void qtColorChooser::paintEvent(QPaintEvent* event) {
 
     const bool hasField = fieldRect.isValid();
     if (hasField) {
-        fieldMarker = QPoint(
-            checked::truncToInt((1.0f - value) * float(fieldRect.width() - 2 * markerInset) +
-                                float(fieldRect.left() + markerInset)),
-            checked::truncToInt(saturation * float(fieldRect.height() - 2 * markerInset) +
-                                float(fieldRect.top() + markerInset)));
+        fieldMarker =
+            QPoint(checked::truncToInt((1.0f - value) * float(fieldRect.width() - 2 * markerInset) +
+                                       float(fieldRect.left() + markerInset)),
+                   checked::truncToInt(saturation * float(fieldRect.height() - 2 * markerInset) +
+                                       float(fieldRect.top() + markerInset)));
     }
-    hueMarker = QPoint(checked::truncToInt(float(hueRect.right() - hueRect.left() - 2 * markerInset) *
-                                               hue +
-                                           float(hueRect.left() + markerInset)),
-                       hueRect.top() + (hueRect.bottom() - hueRect.top() + 1) / 2);
+    hueMarker =
+        QPoint(checked::truncToInt(float(hueRect.right() - hueRect.left() - 2 * markerInset) * hue +
+                                   float(hueRect.left() + markerInset)),
+               hueRect.top() + (hueRect.bottom() - hueRect.top() + 1) / 2);
 
     if (hasField)
         renderSaturationValueField(fieldImage, fieldRect.width(), fieldRect.height(), hue,

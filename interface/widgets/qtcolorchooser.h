@@ -64,8 +64,8 @@ int enforcePaletteLimitOn(QMArray<QMRGBColor>& palette, QMArray<int>& selection,
 // The gradient of steps colours from c0 to c1 put into the palette where the first of the two
 // ends stood (colours equal to any gradient colour removed); returns the index of its first
 // colour, or -1 (palette unchanged) for fewer than three steps or equal ends.
-int insertPaletteGradient(QMArray<QMRGBColor>& palette, const QMRGBColor& c0,
-                          const QMRGBColor& c1, int steps);
+int insertPaletteGradient(QMArray<QMRGBColor>& palette, const QMRGBColor& c0, const QMRGBColor& c1,
+                          int steps);
 
 // The saturation/value field for one hue (0..1): saturation grows downwards, value falls to the
 // right; colours display-converted, the two top corner pixels transparent. image is reused when

@@ -52,9 +52,9 @@ void qtColorDropper::showMagnifierAt(QPoint p) {
             if (!inside.contains(source)) continue;
             const QColor c = grabbedImage.pixelColor(source);
             for (int y = cy * kCellSize; y < (cy + 1) * kCellSize; ++y) {
-                std::uint8_t* out = &rgbScratch[(std::size_t(y) * kMagnifierSize +
-                                                 std::size_t(cx) * kCellSize) *
-                                                3];
+                std::uint8_t* out =
+                    &rgbScratch[(std::size_t(y) * kMagnifierSize + std::size_t(cx) * kCellSize) *
+                                3];
                 for (int x = 0; x < kCellSize; ++x, out += 3) {
                     out[0] = std::uint8_t(c.red());
                     out[1] = std::uint8_t(c.green());
@@ -83,10 +83,8 @@ void qtColorDropper::showMagnifierAt(QPoint p) {
     magnifierLabel->resize(pixmap.size());
     magnifierLabel->move(p.x() - pixmap.width() / 2, p.y() - pixmap.height() / 2);
 
-    rgbLabel->setText(QStringLiteral("RGB: %1 %2 %3")
-                          .arg(picked.red())
-                          .arg(picked.green())
-                          .arg(picked.blue()));
+    rgbLabel->setText(
+        QStringLiteral("RGB: %1 %2 %3").arg(picked.red()).arg(picked.green()).arg(picked.blue()));
     rgbLabel->adjustSize();
     const QRect magnifier = magnifierLabel->geometry();
     rgbLabel->move(magnifier.left() + (magnifier.width() - rgbLabel->width()) / 2,

@@ -5,7 +5,7 @@
 #include "interface/widgets/qtcolorchooser.h"
 #include "interface/widgets/qtimagebutton.h"
 #include "interface/widgets/qtslider.h"
-#include "std_core/graphics/intimage.h"
+#include "support/monitorcolor.h"
 #include "support/signallog.h"
 
 #include <QFile>
@@ -62,16 +62,17 @@ TEST(ToolsWindow, EachPressReportsItsControlOnce) {
     };
     for (const auto& [button, id] : cases) {
         press(button);
-        EXPECT_EQ(log.take(), (std::vector<std::string>{std::string("t.controlChanged(") + id + ")"}))
+        EXPECT_EQ(log.take(),
+                  (std::vector<std::string>{std::string("t.controlChanged(") + id + ")"}))
             << id;
     }
     // The checked tool again: nothing; exactly one tool stays checked.
     press(w.pointerButton);
     EXPECT_EQ(log.joined(), "");
     int checkedTools = 0;
-    for (qtImageButton* b : {w.pointerButton, w.areaSelectButton, w.transformButton,
-                             w.pencilButton, w.paintButton, w.maskPaintButton, w.fillButton,
-                             w.shapesButton, w.eraseButton, w.curvesButton})
+    for (qtImageButton* b :
+         {w.pointerButton, w.areaSelectButton, w.transformButton, w.pencilButton, w.paintButton,
+          w.maskPaintButton, w.fillButton, w.shapesButton, w.eraseButton, w.curvesButton})
         checkedTools += b->checked;
     EXPECT_EQ(checkedTools, 1);
     EXPECT_EQ(w.pointerButton->checked, 1);
@@ -146,15 +147,15 @@ TEST(ToolsWindow, SizeFieldsCutToTheLimitBeforeReporting) {
     });
     w.pixelWidthEdit->selectAll();
     QTest::keyClicks(w.pixelWidthEdit, "60");
-    EXPECT_EQ(log.take(), (std::vector<std::string>{
-                              "t.pixelScaleControlAboutToChange()", "width 6 height 80",
-                              "t.controlChanged(TOOLS_CONTROL_PIXEL_WIDTH)",
-                              "t.pixelScaleControlAboutToChange()", "width 60 height 80",
-                              "t.controlChanged(TOOLS_CONTROL_PIXEL_WIDTH)"}));
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"t.pixelScaleControlAboutToChange()", "width 6 height 80",
+                                        "t.controlChanged(TOOLS_CONTROL_PIXEL_WIDTH)",
+                                        "t.pixelScaleControlAboutToChange()", "width 60 height 80",
+                                        "t.controlChanged(TOOLS_CONTROL_PIXEL_WIDTH)"}));
     QTest::keyClicks(w.pixelWidthEdit, "0");
-    EXPECT_EQ(log.take(), (std::vector<std::string>{
-                              "t.pixelScaleControlAboutToChange()", "width 500 height 80",
-                              "t.controlChanged(TOOLS_CONTROL_PIXEL_WIDTH)"}));
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"t.pixelScaleControlAboutToChange()", "width 500 height 80",
+                                        "t.controlChanged(TOOLS_CONTROL_PIXEL_WIDTH)"}));
     w.pixelHeightEdit->selectAll();
     QTest::keyClicks(w.pixelHeightEdit, "9000");
     EXPECT_EQ(w.pixelHeightEdit->text(), "400");
@@ -190,11 +191,11 @@ TEST(ToolsWindow, ChoosersConnectedBySignatureDeliverOpaqueColours) {
     Tools t;
     qtToolsWindow& w = t.window;
     qtColorChooser popup(nullptr);
-    ASSERT_TRUE(QObject::connect(&popup, SIGNAL(editingStarted()), &w,
-                                 SLOT(colorAboutToStartChanging())));
+    ASSERT_TRUE(
+        QObject::connect(&popup, SIGNAL(editingStarted()), &w, SLOT(colorAboutToStartChanging())));
     ASSERT_TRUE(QObject::connect(&popup, SIGNAL(colorChanged()), &w, SLOT(colorChosen())));
-    ASSERT_TRUE(QObject::connect(&popup, SIGNAL(disconnecting()), &w,
-                                 SLOT(colorChooserDisconnecting())));
+    ASSERT_TRUE(
+        QObject::connect(&popup, SIGNAL(disconnecting()), &w, SLOT(colorChooserDisconnecting())));
     qtColorChooser docked(nullptr);
     ASSERT_TRUE(QObject::connect(&docked, SIGNAL(colorChanged()), &w, SLOT(paintColorChosen())));
     SignalLog log;
@@ -206,7 +207,8 @@ TEST(ToolsWindow, ChoosersConnectedBySignatureDeliverOpaqueColours) {
     EXPECT_EQ(w.backgroundColor, QMRGBColor(10, 20, 30, 255));
     EXPECT_EQ(popup.color.a, 255.0f);
     docked.setColor(QMRGBColor(40, 50, 60, 0), true);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"t.controlChanged(TOOLS_CONTROL_PAINT_COLOR)"}));
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{"t.controlChanged(TOOLS_CONTROL_PAINT_COLOR)"}));
     EXPECT_EQ(w.paintColor(), QMRGBColor(40, 50, 60, 255));
     // A call that does not come from a chooser changes nothing.
     w.colorChosen();
@@ -232,14 +234,9 @@ TEST(ToolsWindow, SwatchIsTintedForTheMonitorOnlyWhenSchemesConvert) {
         w.setBackgroundColor(QMRGBColor(200, 100, 50, 255));
         const QImage shot = w.grab().toImage();
         const QPoint centre = swatch->mapTo(&w, swatch->rect().center());
-        IntImage expected(1, 1, IntImage::INT_IMG_RGB, IntImage::INT_IMG_8);
-        const unsigned char rgba[4] = {200, 100, 50, 255};
-        expected.setPixel(0, 0, rgba);
-        ColorManager::convertToMonitor(expected, w.colorManager);
-        unsigned char want[4];
-        expected.getPixel8(0, 0, want);
-        if (scheme == COLOR_SCHEME_ADOBE_RGB) EXPECT_NE(want[0], 200);
-        EXPECT_EQ(shot.pixelColor(centre), QColor(want[0], want[1], want[2])) << scheme;
+        const QColor want = expectedMonitorColor(w.colorManager, 200, 100, 50);
+        if (scheme == COLOR_SCHEME_ADOBE_RGB) EXPECT_NE(want.red(), 200);
+        EXPECT_EQ(shot.pixelColor(centre), want) << scheme;
         EXPECT_EQ(w.backgroundColor, QMRGBColor(200, 100, 50, 255));
     }
 }
@@ -248,9 +245,8 @@ TEST(ToolsWindow, HandLayoutIsCentredRowOfGroups) {
     Tools t(40);
     qtToolsWindow& w = t.window;
     const std::vector<qtImageButton*> tools = {
-        w.pointerButton, w.areaSelectButton, w.transformButton, w.pencilButton,
-        w.paintButton,   w.maskPaintButton,  w.fillButton,      w.shapesButton,
-        w.eraseButton,   w.curvesButton};
+        w.pointerButton,   w.areaSelectButton, w.transformButton, w.pencilButton, w.paintButton,
+        w.maskPaintButton, w.fillButton,       w.shapesButton,    w.eraseButton,  w.curvesButton};
     for (std::size_t i = 0; i < tools.size(); ++i) {
         EXPECT_EQ(tools[i]->pos(), QPoint(int(i) * 32, 5)) << i;
     }

@@ -3,8 +3,8 @@
 #include "interface/widgets/qtcolorchooser.h"
 
 #include "interface/widgets/qtimagebutton.h"
-#include "std_core/graphics/intimage.h"
 #include "support/dialoganswerer.h"
+#include "support/monitorcolor.h"
 #include "support/signallog.h"
 
 #include <QAction>
@@ -74,7 +74,7 @@ TEST(ColorChooser, DerivesHsvWithRedWinningTies) {
         {{0, 0, 0, 255}, 0, 0, 0},
         {{128, 128, 128, 255}, 0, 0, 128 / 255.0f},
         {{255, 0, 0, 255}, 0, 1, 1},
-        {{255, 255, 0, 255}, 60, 1, 1}, // red and green tie
+        {{255, 255, 0, 255}, 60, 1, 1},  // red and green tie
         {{255, 0, 255, 255}, 300, 1, 1}, // red and blue tie
         {{0, 255, 0, 255}, 120, 1, 1},
         {{0, 0, 255, 255}, 240, 1, 1},
@@ -124,7 +124,8 @@ TEST(ColorChooser, ReadsTypedTextInEveryMode) {
         chooser.setColor(QMRGBColor(9, 9, 9, 40), false);
         chooser.setTextMode(c.mode);
         std::vector<QLineEdit*> edits;
-        if (c.mode == COLOR_TEXT_RGB) edits = {chooser.redEdit, chooser.greenEdit, chooser.blueEdit};
+        if (c.mode == COLOR_TEXT_RGB)
+            edits = {chooser.redEdit, chooser.greenEdit, chooser.blueEdit};
         if (c.mode == COLOR_TEXT_HSV)
             edits = {chooser.hueEdit, chooser.saturationEdit, chooser.valueEdit};
         if (c.mode == COLOR_TEXT_HEX) edits = {chooser.hexEdit};
@@ -184,18 +185,56 @@ TEST(ColorChooser, GradientThroughTheDialog) {
         QMRGBColor current;
     };
     const Case cases[] = {
-        {"black before white", colors({kBlack, x, kWhite, kGrey}), {0, 2}, 1, "3", true,
-         colors({kBlack, kGrey, kWhite, x}), {0, 2}, kBlack},
-        {"white before black", colors({kWhite, x, kBlack}), {2, 0}, 1, "3", true,
-         colors({kWhite, kGrey, kBlack, x}), {0, 2}, kWhite},
-        {"five steps after another colour", colors({x, kBlack, kWhite}), {1, 2}, 1, "5", true,
-         colors({x, kBlack, {63.75f, 63.75f, 63.75f, 255}, kGrey, {191.25f, 191.25f, 191.25f, 255},
+        {"black before white",
+         colors({kBlack, x, kWhite, kGrey}),
+         {0, 2},
+         1,
+         "3",
+         true,
+         colors({kBlack, kGrey, kWhite, x}),
+         {0, 2},
+         kBlack},
+        {"white before black",
+         colors({kWhite, x, kBlack}),
+         {2, 0},
+         1,
+         "3",
+         true,
+         colors({kWhite, kGrey, kBlack, x}),
+         {0, 2},
+         kWhite},
+        {"five steps after another colour",
+         colors({x, kBlack, kWhite}),
+         {1, 2},
+         1,
+         "5",
+         true,
+         colors({x,
+                 kBlack,
+                 {63.75f, 63.75f, 63.75f, 255},
+                 kGrey,
+                 {191.25f, 191.25f, 191.25f, 255},
                  kWhite}),
-         {1, 5}, kBlack},
-        {"equal ends", colors({kRed, kRed, kBlue}), {0, 1}, 1, "3", false,
-         colors({kRed, kRed, kBlue}), {}, kBlack},
-        {"cancelled", colors({kBlack, x, kWhite}), {0, 2}, 0, "3", false,
-         colors({kBlack, x, kWhite}), {}, kBlack},
+         {1, 5},
+         kBlack},
+        {"equal ends",
+         colors({kRed, kRed, kBlue}),
+         {0, 1},
+         1,
+         "3",
+         false,
+         colors({kRed, kRed, kBlue}),
+         {},
+         kBlack},
+        {"cancelled",
+         colors({kBlack, x, kWhite}),
+         {0, 2},
+         0,
+         "3",
+         false,
+         colors({kBlack, x, kWhite}),
+         {},
+         kBlack},
     };
     for (const Case& c : cases) {
         qtColorChooser chooser(nullptr);
@@ -248,7 +287,7 @@ TEST(ColorChooser, PaletteRowCount) {
         int width, count, rows;
     };
     const Case cases[] = {
-        {10, 0, 1}, {10, 4, 5},   {25, 0, 1},  {25, 3, 4},    {270, 0, 1},
+        {10, 0, 1},   {10, 4, 5},   {25, 0, 1},     {25, 3, 4},  {270, 0, 1},
         {270, 13, 1}, {270, 14, 2}, {270, 127, 10}, {-50, 2, 3}, {0, 0, 1},
     };
     for (const Case& c : cases)
@@ -411,15 +450,10 @@ TEST(ColorChooser, AdobeRgbConvertsOnlyWhatIsPainted) {
     c.displayColorManager.setScheme(COLOR_SCHEME_ADOBE_RGB);
     ASSERT_TRUE(c.displayColorManager.convertsForDisplay());
     const QImage shot = c.grab().toImage();
-    IntImage expected(1, 1, IntImage::INT_IMG_RGB, IntImage::INT_IMG_8);
-    const unsigned char rgba[4] = {200, 60, 30, 255};
-    expected.setPixel(0, 0, rgba);
-    ColorManager::convertToMonitor(expected, c.displayColorManager);
-    unsigned char want[4];
-    expected.getPixel8(0, 0, want);
-    EXPECT_NE(want[0], 200);
+    const QColor want = expectedMonitorColor(c.displayColorManager, 200, 60, 30);
+    EXPECT_NE(want.red(), 200);
     const QColor got = shot.pixelColor(c.swatchRects[2].center());
-    EXPECT_EQ(got, QColor(want[0], want[1], want[2])) << got.name().toStdString();
+    EXPECT_EQ(got, want) << got.name().toStdString();
     EXPECT_EQ(c.palette[2], stored);
     EXPECT_EQ(c.color, kRed);
 }
@@ -472,9 +506,7 @@ TEST(ColorChooser, GlobalChooserIsClearedByItsDestructor) {
     delete chooser;
     EXPECT_EQ(globalColorChooser(), nullptr);
     setGlobalColorChooser(&other);
-    {
-        qtColorChooser third(nullptr);
-    }
+    { qtColorChooser third(nullptr); }
     EXPECT_EQ(globalColorChooser(), &other);
     setGlobalColorChooser(nullptr);
 }

@@ -2,7 +2,7 @@
 // display transform; and its rendering of a widget at ratio 1.
 #include "interface/widgets/qtcolordropper.h"
 
-#include "std_core/graphics/intimage.h"
+#include "support/monitorcolor.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -56,14 +56,9 @@ TEST(ColorDropper, LabelShowsTheStoredValueUnderAnyTransform) {
         dropper.showMagnifierAt(QPoint(2, 2));
         EXPECT_EQ(dropper.rgbLabel->text(), "RGB: 128 128 128") << scheme;
 
-        IntImage expected(1, 1, IntImage::INT_IMG_RGB, IntImage::INT_IMG_8);
-        const unsigned char rgba[4] = {128, 128, 128, 255};
-        expected.setPixel(0, 0, rgba);
-        ColorManager::convertToMonitor(expected, dropper.displayColorManager);
-        unsigned char want[4];
-        expected.getPixel8(0, 0, want);
-        EXPECT_EQ(cell(dropper, 1, 1), QColor(want[0], want[1], want[2])) << scheme;
-        if (scheme == COLOR_SCHEME_ADOBE_RGB) EXPECT_NE(want[0], 128);
+        const QColor want = expectedMonitorColor(dropper.displayColorManager, 128, 128, 128);
+        EXPECT_EQ(cell(dropper, 1, 1), want) << scheme;
+        if (scheme == COLOR_SCHEME_ADOBE_RGB) EXPECT_NE(want.red(), 128);
         EXPECT_EQ(dropper.grabbedImage.pixelColor(2, 2), QColor(128, 128, 128));
     }
 }
@@ -75,7 +70,7 @@ TEST(ColorDropper, CellsOutsideTheImageAreBlack) {
         int insideCells; // cells from the image, the rest black
     };
     const Case cases[] = {
-        {{0, 0}, "RGB: 10 10 100", 4}, {{4, 4}, "RGB: 170 170 100", 4},
+        {{0, 0}, "RGB: 10 10 100", 4},  {{4, 4}, "RGB: 170 170 100", 4},
         {{4, 2}, "RGB: 170 90 100", 6}, {{10, 10}, "RGB: 0 0 0", 0},
         {{-1, -1}, "RGB: 0 0 0", 1},    {{5, 2}, "RGB: 0 0 0", 3},
     };
