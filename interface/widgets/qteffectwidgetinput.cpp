@@ -13,6 +13,7 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -55,51 +56,40 @@ QString qtEffectWidgetInput::valueText() const {
 }
 
 void qtEffectWidgetInput::fieldEdited() {
+    if (parameter->myType == QMParameter::TYPE_INT)
+        finishEntry<QIntValidator>(parameter->getIntRange(),
+                                   [this](int v) { parameter->setInt(v); });
+    else
+        finishEntry<QDoubleValidator>(parameter->getDoubleRange(),
+                                      [this](double v) { parameter->setDouble(v); });
+}
+
+template <typename Validator, typename Range, typename Write>
+void qtEffectWidgetInput::finishEntry(const Range& range, Write write) {
+    using Value = decltype(Range::value);
     QLineEdit* edit = lineEdits[0];
     QString text = edit->text();
-    const bool isInt = parameter->myType == QMParameter::TYPE_INT;
+    Validator validator;
+    validator.setLocale(numberLocale());
+    if (range.hasMin) validator.setBottom(range.min);
+    if (range.hasMax) validator.setTop(range.max);
     int position = 0;
-    QValidator::State state;
-    if (isInt) {
-        const IntWithLimits& range = parameter->getIntRange();
-        QIntValidator validator;
-        validator.setLocale(numberLocale());
-        if (range.hasMin) validator.setBottom(range.min);
-        if (range.hasMax) validator.setTop(range.max);
-        state = validator.validate(text, position);
-        if (state == QValidator::Acceptable) {
-            bool parsed = false;
-            const int value = text.toInt(&parsed, 10);
-            if (parsed) {
-                if (value != parameter->getInt()) {
-                    emit aboutToChange();
-                    parameter->setInt(value);
-                    emit inputChanged(0);
-                }
-                return;
+    if (validator.validate(text, position) == QValidator::Acceptable) {
+        bool parsed = false;
+        Value value;
+        if constexpr (std::is_same_v<Value, int>)
+            value = text.toInt(&parsed, 10);
+        else
+            value = text.toDouble(&parsed);
+        if (parsed && std::isfinite(double(value))) {
+            if (value != range.value) {
+                emit aboutToChange();
+                write(value);
+                emit inputChanged(0);
             }
-        }
-    } else {
-        const DoubleWithLimits& range = parameter->getDoubleRange();
-        QDoubleValidator validator;
-        validator.setLocale(numberLocale());
-        if (range.hasMin) validator.setBottom(range.min);
-        if (range.hasMax) validator.setTop(range.max);
-        state = validator.validate(text, position);
-        if (state == QValidator::Acceptable) {
-            bool parsed = false;
-            const double value = text.toDouble(&parsed);
-            if (parsed && std::isfinite(value)) {
-                if (value != parameter->getDouble()) {
-                    emit aboutToChange();
-                    parameter->setDouble(value);
-                    emit inputChanged(0);
-                }
-                return;
-            }
+            return;
         }
     }
-
     bool parsed = false;
     const double typed = edit->text().toDouble(&parsed);
     // Qt reads "nan" and "inf" as numbers; effects would later cast or loop on them.
@@ -107,20 +97,15 @@ void qtEffectWidgetInput::fieldEdited() {
         edit->setText(valueText());
         return;
     }
+    Value value;
+    if constexpr (std::is_same_v<Value, int>)
+        value = checked::truncToInt(typed);
+    else
+        value = typed;
+    if (range.hasMin && value < range.min) value = range.min;
+    if (range.hasMax && value > range.max) value = range.max;
     emit aboutToChange();
-    if (isInt) {
-        const IntWithLimits& range = parameter->getIntRange();
-        int value = checked::truncToInt(typed);
-        if (range.hasMin && value < range.min) value = range.min;
-        if (range.hasMax && value > range.max) value = range.max;
-        parameter->setInt(value);
-    } else {
-        const DoubleWithLimits& range = parameter->getDoubleRange();
-        double value = typed;
-        if (range.hasMin && value < range.min) value = range.min;
-        if (range.hasMax && value > range.max) value = range.max;
-        parameter->setDouble(value);
-    }
+    write(value);
     edit->setText(valueText());
     emit inputChanged(0);
 }

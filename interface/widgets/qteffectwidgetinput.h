@@ -33,6 +33,9 @@ signals:
 private:
     QLineEdit* addField(const QString& text);
     void fieldEdited();
+    // Range is the parameter's IntWithLimits or DoubleWithLimits, write its setter.
+    template <typename Validator, typename Range, typename Write>
+    void finishEntry(const Range& range, Write write);
     // The parameter's value in the field's format.
     QString valueText() const;
 };
