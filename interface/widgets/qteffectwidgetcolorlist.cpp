@@ -50,7 +50,8 @@ template <typename T> void moveElement(QMArray<T>& array, int from, int to) {
 }
 
 // The sending chooser's colour made opaque in the chooser itself (effect colours are always
-// opaque), or nothing when the sender is not a colour chooser.
+// opaque), or nothing when the sender is not a colour chooser. The chooser class is not in this
+// build yet, so until it joins no sender is one.
 std::optional<QMRGBColor> opaqueChooserColor(QObject* sender) {
     (void)sender;
     return std::nullopt;
