@@ -2,6 +2,7 @@
 
 #include "core/document.h"
 #include "core/palettefile.h"
+#include "interface/widgets/qtcolorchooser.h"
 #include "interface/widgets/qtimage.h"
 #include "interface/widgets/qtimagebutton.h"
 #include "interface/widgets/qtstackablewidget.h"
@@ -50,11 +51,14 @@ template <typename T> void moveElement(QMArray<T>& array, int from, int to) {
 }
 
 // The sending chooser's colour made opaque in the chooser itself (effect colours are always
-// opaque), or nothing when the sender is not a colour chooser. The chooser class is not in this
-// build yet, so until it joins no sender is one.
+// opaque), or nothing when the sender is not a colour chooser.
 std::optional<QMRGBColor> opaqueChooserColor(QObject* sender) {
-    (void)sender;
-    return std::nullopt;
+    auto* chooser = qobject_cast<qtColorChooser*>(sender);
+    if (!chooser) return std::nullopt;
+    QMRGBColor c = chooser->color;
+    c.a = 255.0f;
+    chooser->setColor(c, false);
+    return c;
 }
 
 bool isSnp(const std::string& path) {

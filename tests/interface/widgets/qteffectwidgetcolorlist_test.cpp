@@ -1,6 +1,7 @@
 // The colour-list row: the count rules and signal order of its menu and buttons, drag
 // reordering, the ×255 storage, pair mode, and menus and imports through the dialog seam.
 #include "interface/widgets/qteffectwidgetcolorlist.h"
+#include "interface/widgets/qtcolorchooser.h"
 
 #include "core/document.h"
 #include "core/palettefile.h"
@@ -209,6 +210,30 @@ TEST(EffectWidgetColorList, FirstClickSelectsSecondOpensTheChooser) {
     l.list->colorChooserDisconnecting();
     EXPECT_EQ(l.list->activeIndex, -1);
     EXPECT_FALSE(l.list->activeIndicator->isVisibleTo(l.list.get()));
+}
+
+// The chooser is connected by slot name, as the main window does; a half-transparent pick is
+// stored opaque, in the list and in the chooser itself.
+TEST(EffectWidgetColorList, ChosenColourIsStoredOpaque) {
+    ColorList l({kRed, kBlue}, false, 0, 0);
+    qtColorChooser chooser(nullptr);
+    QObject::connect(&chooser, SIGNAL(colorChanged()), l.list.get(), SLOT(colorChosen()));
+    QObject::connect(&chooser, SIGNAL(disconnecting()), l.list.get(),
+                     SLOT(colorChooserDisconnecting()));
+    l.click(l.list->swatches[1]);
+    l.click(l.list->swatches[1]);
+    l.log.clear();
+    chooser.setColor(QMRGBColor(51, 102, 153, 128), true);
+    EXPECT_EQ(chooser.color.a, 255.0f);
+    EXPECT_NEAR(l.stored()[1].r, 0.2, 1e-6);
+    EXPECT_NEAR(l.stored()[1].b, 0.6, 1e-6);
+    EXPECT_NEAR(l.stored()[1].a, 1.0, 1e-6);
+    EXPECT_NEAR(l.stored()[0].r, 1.0, 1e-6);
+    const std::vector<std::string> log = l.log.take();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), kChanged);
+    emit chooser.disconnecting();
+    EXPECT_EQ(l.list->activeIndex, -1);
 }
 
 TEST(EffectWidgetColorList, DragReordersAsOneUndoStepPerDrag) {
