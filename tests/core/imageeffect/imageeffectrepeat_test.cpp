@@ -1,6 +1,7 @@
 // Repeat tiles on one-row images, where the tile positions and their overlap order read off
 // directly, and counts and steps from files that would loop without end or overflow.
 #include "core/imageeffect/imageeffectrepeat.h"
+#include "support/timelimit.h"
 #include "support/effectfixtures.h"
 #include "support/imagebuilder.h"
 
@@ -87,7 +88,7 @@ TEST(Repeat, HugeCountsAndStepsEnd) {
         const IntImage result = repeated(source, s);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 0.1) << s.countx << " " << s.spacingx;
+        EXPECT_LT(seconds, testlimits::seconds(0.1)) << s.countx << " " << s.spacingx;
         EXPECT_EQ(result.getWidth(), 64);
     }
     // A billion tiles to the right: only those in the image are drawn, the same as with a count
