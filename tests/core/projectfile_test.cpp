@@ -10,13 +10,13 @@
 #include "core/layerimagefile.h"
 #include "std_core/data/folderarchive.h"
 #include "std_core/data/qmxmlnode.h"
-#include "support/timelimit.h"
 #include "support/commalocale.h"
 #include "support/documentbuilder.h"
 #include "support/documentdump.h"
 #include "support/richdocument.h"
 #include "support/tempfolder.h"
 #include "support/testeffect.h"
+#include "support/timelimit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // hostile settings from files under a time limit.
 #include "core/imageeffect/imageeffectparticles.h"
 #include "core/imageeffect/positionhash.h"
-#include "support/timelimit.h"
 #include "support/effectfixtures.h"
 #include "support/imagebuilder.h"
+#include "support/timelimit.h"
 
 #include <gtest/gtest.h>
 
