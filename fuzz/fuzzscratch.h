@@ -19,7 +19,7 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
 
 namespace fuzzscratch {
 
-// Made once, ends with '/'.
+// Made once, ends with '/'; removed when the process exits normally.
 inline const std::string& folder() {
     static const std::string path = [] {
         std::string pattern =
@@ -27,6 +27,11 @@ inline const std::string& folder() {
         if (!::mkdtemp(pattern.data())) std::abort();
         return pattern + "/";
     }();
+    static const bool removedAtExit = std::atexit([] {
+                                          std::error_code error;
+                                          std::filesystem::remove_all(path, error);
+                                      }) == 0;
+    (void)removedAtExit;
     return path;
 }
 
