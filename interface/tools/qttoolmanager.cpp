@@ -1,6 +1,7 @@
 // Tool ownership, the current tool and the signal funnel.
 #include "interface/tools/qttoolmanager.h"
 
+#include "interface/tools/qtbeziertool.h"
 #include "interface/tools/qtpainttool.h"
 
 namespace {
@@ -20,7 +21,7 @@ qtToolManager::qtToolManager(QWidget* parent) : QWidget(parent) {
     eraseTool = new qtPaintTool(this, PAINT_MODE_ERASE, BRUSH_ERASE);
     shapesTool = new qtCanvasTool(this);
     areaSelectTool = new qtCanvasTool(this);
-    curvesTool = new qtCanvasTool(this);
+    curvesTool = new qtBezierTool(this);
     transformTool = new qtCanvasTool(this);
     pointerTool = new qtCanvasTool(this);
     for (qtCanvasTool* tool : allTools())
@@ -34,6 +35,10 @@ qtToolManager::qtToolManager(QWidget* parent) : QWidget(parent) {
         connect(tool, &qtPaintTool::changedDrawingRect, this, &qtToolManager::changedDrawingRect,
                 kDirect);
     }
+    connect(curvesTool, &qtBezierTool::changedDrawing, this, &qtToolManager::changedDrawing,
+            kDirect);
+    connect(curvesTool, &qtBezierTool::changedLayers, this, &qtToolManager::changedCurrentLayer,
+            kDirect);
     setStyleSheet("background-color: rgba(0,0,0,0);");
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class Document;
+class qtBezierTool;
 class qtPaintTool;
 
 class qtToolManager : public QWidget {
@@ -43,7 +44,7 @@ public:
     qtPaintTool* getEraseTool() const { return eraseTool; }
     qtCanvasTool* getShapesTool() const { return shapesTool; }
     qtCanvasTool* getAreaSelectTool() const { return areaSelectTool; }
-    qtCanvasTool* getCurvesTool() const { return curvesTool; }
+    qtBezierTool* getCurvesTool() const { return curvesTool; }
     qtCanvasTool* getTransformTool() const { return transformTool; }
     qtCanvasTool* getPointerTool() const { return pointerTool; }
 
@@ -67,7 +68,7 @@ private:
     qtPaintTool* maskPaintTool = nullptr;
     qtPaintTool* eraseTool = nullptr;
     qtCanvasTool* shapesTool = nullptr;
-    qtCanvasTool* curvesTool = nullptr;
+    qtBezierTool* curvesTool = nullptr;
     qtCanvasTool* transformTool = nullptr;
     qtCanvasTool* pointerTool = nullptr;
     Document* document = nullptr;
