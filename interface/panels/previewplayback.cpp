@@ -177,7 +177,9 @@ PreviewView previewWheelZoom(QSize windowSize, QSize imageSize, const PreviewVie
     if (!(to.zoom > 0.0f) ||
         !drawable(imageSize.width() * double(to.zoom), imageSize.height() * double(to.zoom)))
         return view;
-    const QRect before = previewImageRect(windowSize, imageSize, from);
+    // The rectangle shown before the step: in a zoom mode the mode's own, whose rounding
+    // differs from that of its scale.
+    const QRect before = previewImageRect(windowSize, imageSize, view);
     const QRect after = previewImageRect(windowSize, imageSize, to);
     if (before.isEmpty() || after.isEmpty()) return view;
     const double px = pointer.x();

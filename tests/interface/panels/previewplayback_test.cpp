@@ -112,12 +112,7 @@ TEST(PreviewPlayback, ImageRectTable) {
 // How far, on either axis, the image point under the pointer moved in a wheel step.
 double drift(QSize window, QSize image, const PreviewView& before, const PreviewView& after,
              QPointF pointer) {
-    const QRect a = previewImageRect(
-        window, image,
-        before.zoom > 0
-            ? before
-            : PreviewView{before.zoomMode, float(previewModeScale(window, image, before.zoomMode)),
-                          before.panOffset});
+    const QRect a = previewImageRect(window, image, before);
     const QRect b = previewImageRect(window, image, after);
     const double u = (pointer.x() - a.x()) / a.width();
     const double v = (pointer.y() - a.y()) / a.height();
