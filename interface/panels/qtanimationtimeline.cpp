@@ -122,19 +122,23 @@ void qtAnimationTimeline::buildMenus() {
 }
 
 void qtAnimationTimeline::buildButtons() {
-    const auto make = [this](const char* image, const char* tip) {
-        auto* button =
-            new qtImageButton(this, QStringLiteral(":/img/%1_up.png").arg(image),
-                              QStringLiteral(":/img/%1_down.png").arg(image), IMAGE_BUTTON_PUSH);
+    const auto make = [this](const char* up, const char* down, const char* tip) {
+        auto* button = new qtImageButton(this, QString::fromLatin1(up), QString::fromLatin1(down),
+                                         IMAGE_BUTTON_PUSH);
         button->setToolTip(tr(tip));
         button->hide();
         return button;
     };
-    addFrameButton = make("button_layer_add", "Add a frame after the current frame");
-    deleteFrameButton = make("button_layer_delete", "Delete the current frame");
-    duplicateFrameButton = make("button_layer_copy", "Copy the current frame");
-    playButton = make("button_play", "Play the animation in the preview window");
-    settingsButton = make("button_settings", "Animation settings");
+    addFrameButton = make(":/img/button_layer_add_up.png", ":/img/button_layer_add_down.png",
+                          "Add a frame after the current frame");
+    deleteFrameButton = make(":/img/button_layer_delete_up.png",
+                             ":/img/button_layer_delete_down.png", "Delete the current frame");
+    duplicateFrameButton = make(":/img/button_layer_copy_up.png",
+                                ":/img/button_layer_copy_down.png", "Copy the current frame");
+    playButton = make(":/img/button_play_up.png", ":/img/button_play_down.png",
+                      "Play the animation in the preview window");
+    settingsButton = make(":/img/button_settings_up.png", ":/img/button_settings_down.png",
+                          "Animation settings");
 
     // The frame buttons act on the document only while it has a current layer.
     const auto withLayer = [this](void (qtAnimationTimeline::*action)()) {
