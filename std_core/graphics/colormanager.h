@@ -49,6 +49,9 @@ public:
     static void convertToWorking(IntImage* image, const ColorManager& manager) {
         if (image) convertToWorking(*image, manager);
     }
+    // One 8-bit RGB colour (a background, a swatch) to the monitor in place, under the same
+    // rule as the images: unchanged for schemes 0 and 2 or without transforms.
+    void colorToMonitor8(std::uint8_t rgb[3]) const;
 
     // Little CMS handles (cmsHTRANSFORM), null when not built.
     int valid = 0;
