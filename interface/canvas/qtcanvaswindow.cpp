@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
-#include <lcms2.h>
 
 #include <algorithm>
 #include <cstring>
@@ -269,15 +268,8 @@ void qtCanvasWindow::rebuildReferenceImage(Document& document) {
 
 QColor qtCanvasWindow::displayedBackground() const {
     const QMRGBColor c = documents ? documents->backgroundColor : QMRGBColor{0, 0, 0, 255};
-    cmsUInt8Number rgb[3] = {cmsUInt8Number(int(c.r)), cmsUInt8Number(int(c.g)),
-                             cmsUInt8Number(int(c.b))};
-    const ColorManager& m = displayColorManager;
-    if (!grabMode && m.valid == 1 && m.scheme != COLOR_SCHEME_NONE &&
-        m.scheme != COLOR_SCHEME_MONITOR && m.workingToMonitor8) {
-        cmsUInt8Number out[3];
-        cmsDoTransform(static_cast<cmsHTRANSFORM>(m.workingToMonitor8), rgb, out, 1);
-        std::memcpy(rgb, out, sizeof rgb);
-    }
+    std::uint8_t rgb[3] = {std::uint8_t(int(c.r)), std::uint8_t(int(c.g)), std::uint8_t(int(c.b))};
+    if (!grabMode) displayColorManager.colorToMonitor8(rgb);
     return QColor(rgb[0], rgb[1], rgb[2], 255);
 }
 
