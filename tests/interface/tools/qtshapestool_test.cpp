@@ -194,30 +194,9 @@ TEST_F(ShapesToolTest, EscapeInMidDragKeepsTheShapeAsOneStep) {
 }
 
 TEST_F(ShapesToolTest, RefusedLayersKeepTheirPixelsTakeNoStepAndSayWhy) {
-    struct Case {
-        const char* name;
-        PaintTargetRefusal refusal;
-    };
-    const Case cases[] = {
-        {"no layer", PAINT_TARGET_NO_LAYER}, {"master", PAINT_TARGET_MASTER},
-        {"hidden", PAINT_TARGET_HIDDEN},     {"reference", PAINT_TARGET_REFERENCE},
-        {"vector", PAINT_TARGET_NOT_BITMAP},
-    };
-    for (const Case& c : cases) {
-        documents.clear();
-        Document& d = addDocument();
-        DocumentLayer* layer = nullptr;
-        if (c.refusal != PAINT_TARGET_NO_LAYER && c.refusal != PAINT_TARGET_NOT_BITMAP)
-            layer = testdoc::addBitmapLayer(d, blank8(), "shapes");
-        if (c.refusal == PAINT_TARGET_MASTER) d.setCurrentLayer(&d.master);
-        if (c.refusal == PAINT_TARGET_HIDDEN) layer->frames[0].visible = false;
-        if (c.refusal == PAINT_TARGET_REFERENCE) layer->reference = true;
-        if (c.refusal == PAINT_TARGET_NOT_BITMAP) ASSERT_TRUE(d.addVectorLayer(QMRGBColor()));
-        d.undoStack.clear();
-        canvas->adoptCurrentDocument();
-        answerer.reset();
-        answerer = std::make_unique<ScriptedDialogAnswerer>();
-        answerer->replyIndex(0);
+    for (const RefusedCase& c : kRefusedCases) {
+        DocumentLayer* layer = addRefusedLayerDocument(c.refusal, blank8());
+        Document& d = *documents.currentDocument();
         select();
         shape({1.2f, 1.2f}, {4.2f, 4.2f});
         ASSERT_EQ(answerer->requests().size(), 1u) << c.name;
