@@ -6,7 +6,9 @@
 #include "interface/canvas/canvaslayout.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/tools/qtcanvastool.h"
+#include "interface/tools/qtshapestool.h"
 #include "interface/tools/qttoolmanager.h"
+#include "interface/tools/selectionmask.h"
 #include "std_core/graphics/qmcolor.h"
 
 #include <QLabel>
@@ -414,11 +416,21 @@ void qtCanvasWindow::resizeEvent(QResizeEvent*) {
 }
 
 void qtCanvasWindow::selectTool(int kind, int variant) {
-    (void)variant; // the shapes tool's rectangle or circle, once that tool exists
+    if (kind == TOOL_SHAPES) toolManager->getShapesTool()->setVariant(variant);
     if (kind == TOOL_PAINT || kind == TOOL_MASK_PAINT || kind == TOOL_ERASE)
         toolManager->shareBrushSettings();
     if (qtCanvasTool* tool = toolManager->toolOfKind(kind)) toolManager->setCurrentTool(tool);
     setCursor(canvasCursorForKind(kind, currentDocument() != nullptr));
+}
+
+IntImage qtCanvasWindow::selectionMask() const {
+    const Document* document = currentDocument();
+    const SelectionArea* selection = toolManager->currentSelection();
+    if (document && selection && toolManager->currentToolKind() == TOOL_AREA_SELECT)
+        return ::selectionMask(*selection, *document);
+    IntImage empty;
+    empty.create(0, 0, IntImage::INT_IMG_MONO, IntImage::INT_IMG_8);
+    return empty;
 }
 
 void qtCanvasWindow::setPaintColor(const QMRGBColor& color) {
