@@ -44,7 +44,8 @@ Document* currentDocument(const FileCommandHost& host) {
 void takeChooserPalette(const FileCommandHost& host, Document& document) {
     if (!host.chooserPalette) return;
     const QMArray<QMRGBColor> shown = host.chooserPalette();
-    const std::size_t kept = std::min<std::size_t>(document.palette.size(), kChooserPaletteLimit + 1);
+    const std::size_t kept =
+        std::min<std::size_t>(document.palette.size(), kChooserPaletteLimit + 1);
     const bool same = std::size_t(shown.count) == kept &&
                       std::equal(shown.begin(), shown.end(), document.palette.begin());
     if (!same) document.palette = shown.toStdVector();
@@ -56,8 +57,8 @@ bool saveThroughDialog(FileCommandHost& host, bool asTemplate) {
     const QMString start = folder.concat(projectBaseName(*host.projectName))
                                .concat(".")
                                .concat(nativeProjectExtensions()[0]);
-    const QMString path = saveFileDialog(host.parent, kSaveCaption, start,
-                                         nativeProjectExtensions()[0], {"pad"});
+    const QMString path =
+        saveFileDialog(host.parent, kSaveCaption, start, nativeProjectExtensions()[0], {"pad"});
     if (path.length() == 0) return false;
     return saveProjectToPath(host, path, asTemplate);
 }
@@ -142,10 +143,11 @@ bool exportProjectTemplate(FileCommandHost& host) {
 
 void openProject(FileCommandHost& host) {
     if (host.askToSaveChanges && host.askToSaveChanges() == 0) return;
-    const std::string path = openFileDialogStd(
-        host.parent, kOpenCaption, host.preferences->get(prefkeys::kLastLoadDirectory).toStdString(),
-        extensionWordLists(
-            {nativeProjectExtensions(), importImageExtensions(), vectorImportExtensions()}));
+    const std::string path =
+        openFileDialogStd(host.parent, kOpenCaption,
+                          host.preferences->get(prefkeys::kLastLoadDirectory).toStdString(),
+                          extensionWordLists({nativeProjectExtensions(), importImageExtensions(),
+                                              vectorImportExtensions()}));
     if (path.empty()) return;
     const QMString chosen(path.c_str());
     host.preferences->set(prefkeys::kLastLoadDirectory, chosen.directory());
@@ -157,7 +159,8 @@ NewProjectSize newProjectSize(int width, int height, float scale) {
     size.canvasWidth = checked::truncToInt(double(float(width) * scale));
     size.canvasHeight = checked::truncToInt(double(float(height) * scale));
     const float s = std::max(scale, 1.0f);
-    size.pixelWidth = std::max(1, checked::truncToInt(double(float(size.canvasWidth) * (1.0f / s))));
+    size.pixelWidth =
+        std::max(1, checked::truncToInt(double(float(size.canvasWidth) * (1.0f / s))));
     size.pixelHeight =
         std::max(1, checked::truncToInt(double(float(size.canvasHeight) * (1.0f / s))));
     size.valid = projectlimits::sizeAllowed(size.canvasWidth, size.canvasHeight);
@@ -185,7 +188,8 @@ void newProject(FileCommandHost& host) {
                           {});
         return;
     }
-    IntImage image(size.canvasWidth, size.canvasHeight, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    IntImage image(size.canvasWidth, size.canvasHeight, IntImage::INT_IMG_RGBA,
+                   IntImage::INT_IMG_8);
     if (image.isEmpty()) return;
     image.fill(QMDoubleColor{0.0, 0.0, 0.0, 0.0}, false);
     auto* document = new Document(image, "Layer");
@@ -204,8 +208,8 @@ ProcessLaunch newWindowLaunch(const QString& program, const QProcessEnvironment&
                               bool scaleSetByProbe) {
     ProcessLaunch launch;
     launch.program = program;
-    launch.workingDirectory =
-        QString::fromStdString(directoryPart(program.toUtf8().toStdString()));
+    // directoryPart reads a name without extension as a folder, and our program has none.
+    launch.workingDirectory = QFileInfo(program).absolutePath();
     launch.environment = environment;
     if (scaleSetByProbe) launch.environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
     return launch;

@@ -292,10 +292,10 @@ void openImageFile(FileCommandHost& host, const QMString& path, bool addToCurren
 }
 
 std::string chooseImportFile(FileCommandHost& host) {
-    const std::string path = openFileDialogStd(
-        host.parent, kImportCaption,
-        host.preferences->get(prefkeys::kLastLoadDirectory).toStdString(),
-        extensionWordLists({importImageExtensions(), vectorImportExtensions()}));
+    const std::string path =
+        openFileDialogStd(host.parent, kImportCaption,
+                          host.preferences->get(prefkeys::kLastLoadDirectory).toStdString(),
+                          extensionWordLists({importImageExtensions(), vectorImportExtensions()}));
     if (!path.empty())
         host.preferences->set(prefkeys::kLastLoadDirectory, QMString(path.c_str()).directory(),
                               true);
@@ -382,8 +382,8 @@ SpriteSheetCells spriteSheetCells(const SpriteSheetSlicing& s) {
     cells.origins.reserve(std::size_t(count));
     for (int r = 0; r < s.rows; ++r)
         for (int c = 0; c < s.columns; ++c)
-            cells.origins.push_back({int(s.startX + s.paddingX + c * cellW),
-                                     int(s.startY + s.paddingY + r * cellH)});
+            cells.origins.push_back(
+                {int(s.startX + s.paddingX + c * cellW), int(s.startY + s.paddingY + r * cellH)});
     return cells;
 }
 
@@ -410,9 +410,15 @@ void openFile(FileCommandHost& host, const QMString& path, bool addToCurrent) {
     if (path.length() == 0) return;
     try {
         switch (fileKindOf(path)) {
-        case FILE_KIND_PROJECT: openProjectFile(host, path, addToCurrent); break;
-        case FILE_KIND_SVG: openSvgFile(host, path, addToCurrent); break;
-        default: openImageFile(host, path, addToCurrent); break;
+        case FILE_KIND_PROJECT:
+            openProjectFile(host, path, addToCurrent);
+            break;
+        case FILE_KIND_SVG:
+            openSvgFile(host, path, addToCurrent);
+            break;
+        default:
+            openImageFile(host, path, addToCurrent);
+            break;
         }
     } catch (const std::bad_alloc&) {
         tell(host, "There is not enough memory to open " + quotedName(path) + ".");
@@ -460,7 +466,7 @@ void importSpriteSheet(FileCommandHost& host) {
             {&columns, &rows, &paddingX, &paddingY, &section, &startX, &startY, &endX, &endY},
             host.parent) != 1)
         return;
-    const SpriteSheetSlicing slicing{intOf(columns), intOf(rows),   intOf(paddingX),
+    const SpriteSheetSlicing slicing{intOf(columns),  intOf(rows),   intOf(paddingX),
                                      intOf(paddingY), intOf(startX), intOf(startY),
                                      intOf(endX),     intOf(endY)};
     const SpriteSheetCells cells = spriteSheetCells(slicing);

@@ -62,7 +62,7 @@ struct SpriteSheetSlicing {
 };
 enum SpriteSheetResult {
     SPRITE_SHEET_CELLS = 0,
-    SPRITE_SHEET_EMPTY = 1,     // no positive area or frame size: nothing happens
+    SPRITE_SHEET_EMPTY = 1,    // no positive area or frame size: nothing happens
     SPRITE_SHEET_TOO_MANY = 2, // more than kMaxImportFrames frames
 };
 struct CellOrigin {

@@ -60,9 +60,8 @@ bool stripPrefix(std::string& text, const std::string& prefix) {
 
 bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
     const auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 void ensureExtension(std::string& path, const std::string& extension) {

@@ -224,10 +224,9 @@ std::string chooseSaveFile(QWidget* parent, const std::string& caption,
 
 QMString saveFileDialog(QWidget* parent, const QMString& caption, const QMString& startPath,
                         const QMString& extension, const std::vector<std::string>& alsoAccepted) {
-    const std::string path =
-        chooseSaveFile(parent, caption.toStdString(), startPath.toStdString(),
-                       saveFileFilter(extension.toStdString()), extension.toStdString(),
-                       alsoAccepted);
+    const std::string path = chooseSaveFile(parent, caption.toStdString(), startPath.toStdString(),
+                                            saveFileFilter(extension.toStdString()),
+                                            extension.toStdString(), alsoAccepted);
     return QMString(path.c_str());
 }
 
