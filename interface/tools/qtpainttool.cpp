@@ -34,15 +34,6 @@ bool isIdentity(const MatrixOld& m) {
     return std::memcmp(m.m, MatrixOld().m, sizeof m.m) == 0;
 }
 
-// The cell data behind the layer's governing key image, so that a stroke can hold on to it.
-std::shared_ptr<FrameImageData> keyImageCell(const DocumentLayer& layer) {
-    const FrameImageData* data = layer.getKeyImageData(-1);
-    if (!data) return nullptr;
-    for (const LayerFrame& frame : layer.frames)
-        if (frame.image.get() == data) return frame.image;
-    return nullptr;
-}
-
 QPixmap crosshairPixmap(const QColor& color, float penWidth) {
     QPixmap pixmap(kPencilCursorSide, kPencilCursorSide);
     pixmap.fill(Qt::transparent);
@@ -85,6 +76,14 @@ const char* paintTargetWarning(PaintTargetRefusal refusal) {
         break;
     }
     return "";
+}
+
+std::shared_ptr<FrameImageData> keyImageCell(const DocumentLayer& layer) {
+    const FrameImageData* data = layer.getKeyImageData(-1);
+    if (!data) return nullptr;
+    for (const LayerFrame& frame : layer.frames)
+        if (frame.image.get() == data) return frame.image;
+    return nullptr;
 }
 
 Point2f constrainedLineEnd(Point2f start, Point2f p) {

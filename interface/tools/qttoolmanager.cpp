@@ -1,6 +1,7 @@
 // Tool ownership, the current tool and the signal funnel.
 #include "interface/tools/qttoolmanager.h"
 
+#include "interface/tools/qtareaselecttool.h"
 #include "interface/tools/qtpainttool.h"
 
 namespace {
@@ -19,7 +20,7 @@ qtToolManager::qtToolManager(QWidget* parent) : QWidget(parent) {
     maskPaintTool = new qtPaintTool(this, PAINT_MODE_MASK, BRUSH_RECOLOR);
     eraseTool = new qtPaintTool(this, PAINT_MODE_ERASE, BRUSH_ERASE);
     shapesTool = new qtCanvasTool(this);
-    areaSelectTool = new qtCanvasTool(this);
+    areaSelectTool = new qtAreaSelectTool(this);
     curvesTool = new qtCanvasTool(this);
     transformTool = new qtCanvasTool(this);
     pointerTool = new qtCanvasTool(this);
@@ -34,6 +35,10 @@ qtToolManager::qtToolManager(QWidget* parent) : QWidget(parent) {
         connect(tool, &qtPaintTool::changedDrawingRect, this, &qtToolManager::changedDrawingRect,
                 kDirect);
     }
+    connect(areaSelectTool, &qtAreaSelectTool::changedDrawing, this, &qtToolManager::changedDrawing,
+            kDirect);
+    connect(areaSelectTool, &qtAreaSelectTool::changedLayers, this,
+            &qtToolManager::changedCurrentLayer, kDirect);
     setStyleSheet("background-color: rgba(0,0,0,0);");
 }
 
@@ -69,6 +74,10 @@ qtCanvasTool* qtToolManager::toolOfKind(int kind) const {
     default:
         return nullptr;
     }
+}
+
+const SelectionArea* qtToolManager::currentSelection() const {
+    return currentTool && currentTool == areaSelectTool ? &areaSelectTool->selection : nullptr;
 }
 
 CanvasToolKind qtToolManager::currentToolKind() const {

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 class Document;
+class SelectionArea;
+class qtAreaSelectTool;
 class qtPaintTool;
 
 class qtToolManager : public QWidget {
@@ -42,10 +44,12 @@ public:
     qtPaintTool* getMaskPaintTool() const { return maskPaintTool; }
     qtPaintTool* getEraseTool() const { return eraseTool; }
     qtCanvasTool* getShapesTool() const { return shapesTool; }
-    qtCanvasTool* getAreaSelectTool() const { return areaSelectTool; }
+    qtAreaSelectTool* getAreaSelectTool() const { return areaSelectTool; }
     qtCanvasTool* getCurvesTool() const { return curvesTool; }
     qtCanvasTool* getTransformTool() const { return transformTool; }
     qtCanvasTool* getPointerTool() const { return pointerTool; }
+    // The area-select tool's selection while that tool is current; null otherwise.
+    const SelectionArea* currentSelection() const;
 
 signals:
     void changedDrawing();
@@ -61,7 +65,7 @@ private:
     qtCanvasTool* currentTool = nullptr;
     qtPaintTool* paintTool = nullptr;
     // Plain tools that decline everything hold the slots of the tools not built yet.
-    qtCanvasTool* areaSelectTool = nullptr;
+    qtAreaSelectTool* areaSelectTool = nullptr;
     qtPaintTool* pencilTool = nullptr;
     qtPaintTool* fillTool = nullptr;
     qtPaintTool* maskPaintTool = nullptr;
