@@ -4,6 +4,7 @@
 
 #include "core/document.h"
 #include "interface/canvas/canvassettings.h"
+#include "interface/tools/tooloutline.h"
 #include "std_core/data/checked.h"
 #include "std_core/graphics/intimage.h"
 #include "std_core/qt/dialogs.h"
@@ -452,14 +453,7 @@ bool qtPaintTool::canvasMouseReleaseEvent(QMouseEvent*, Document* doc, MatrixOld
 }
 
 void qtPaintTool::paintEvent(QPaintEvent*) {
-    if (layerOutline.count < 4) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(highlightColor, int(penWidth)));
-    painter.setBrush(Qt::NoBrush);
-    QPointF corners[4];
-    for (int i = 0; i < 4; ++i) corners[i] = QPointF(layerOutline[i].x, layerOutline[i].y);
-    painter.drawPolygon(corners, 4);
+    paintToolOutline(*this, layerOutline, highlightColor, penWidth);
 }
 
 void qtPaintTool::hideEvent(QHideEvent*) {

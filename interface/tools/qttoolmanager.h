@@ -11,7 +11,11 @@
 class Document;
 class SelectionArea;
 class qtAreaSelectTool;
+class qtBezierTool;
+class qtLayerPointerTool;
+class qtLayerTransformTool;
 class qtPaintTool;
+class qtShapesTool;
 
 class qtToolManager : public QWidget {
     Q_OBJECT
@@ -43,11 +47,11 @@ public:
     qtPaintTool* getFillTool() const { return fillTool; }
     qtPaintTool* getMaskPaintTool() const { return maskPaintTool; }
     qtPaintTool* getEraseTool() const { return eraseTool; }
-    qtCanvasTool* getShapesTool() const { return shapesTool; }
+    qtShapesTool* getShapesTool() const { return shapesTool; }
     qtAreaSelectTool* getAreaSelectTool() const { return areaSelectTool; }
-    qtCanvasTool* getCurvesTool() const { return curvesTool; }
-    qtCanvasTool* getTransformTool() const { return transformTool; }
-    qtCanvasTool* getPointerTool() const { return pointerTool; }
+    qtBezierTool* getCurvesTool() const { return curvesTool; }
+    qtLayerTransformTool* getTransformTool() const { return transformTool; }
+    qtLayerPointerTool* getPointerTool() const { return pointerTool; }
     // The area-select tool's selection while that tool is current; null otherwise.
     const SelectionArea* currentSelection() const;
 
@@ -70,9 +74,9 @@ private:
     qtPaintTool* fillTool = nullptr;
     qtPaintTool* maskPaintTool = nullptr;
     qtPaintTool* eraseTool = nullptr;
-    qtCanvasTool* shapesTool = nullptr;
-    qtCanvasTool* curvesTool = nullptr;
-    qtCanvasTool* transformTool = nullptr;
-    qtCanvasTool* pointerTool = nullptr;
+    qtShapesTool* shapesTool = nullptr;
+    qtBezierTool* curvesTool = nullptr;
+    qtLayerTransformTool* transformTool = nullptr;
+    qtLayerPointerTool* pointerTool = nullptr;
     Document* document = nullptr;
 };

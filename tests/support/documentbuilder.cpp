@@ -1,6 +1,7 @@
 // Test documents built through the document's own insertion operations.
 #include "support/documentbuilder.h"
 
+#include "core/frameimagedatavector.h"
 #include "std_core/graphics/qmcolor.h"
 
 namespace testdoc {
@@ -58,6 +59,15 @@ DocumentLayer* addReferenceLayer(Document& document, const IntImage& image, cons
     DocumentLayer* layer = addBitmapLayer(document, image, name);
     layer->reference = true;
     layer->opacity = opacity;
+    return layer;
+}
+
+DocumentLayer* addVectorLayer(Document& document, const VectorShape& shape, const char* name,
+                              const char* path) {
+    auto data = std::make_shared<FrameImageDataVector>(shape);
+    data->updateBounds();
+    auto* layer = new DocumentLayer(std::move(data), QMString(name));
+    document.addLayerAtPath(layer, QMString(path));
     return layer;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/document.h"
+#include "std_core/graphics/vectorshape.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,5 +34,10 @@ DocumentLayer* addPerFrameLayer(Document& document, const std::vector<IntImage>&
 // A bitmap reference layer holding image at the top of the root.
 DocumentLayer* addReferenceLayer(Document& document, const IntImage& image, const char* name,
                                  float opacity = 1.0f);
+
+// A vector layer holding a copy of shape with its bounds computed, added at path (the top of the
+// root for ""). Returns it.
+DocumentLayer* addVectorLayer(Document& document, const VectorShape& shape, const char* name,
+                              const char* path = "");
 
 } // namespace testdoc

@@ -4,6 +4,7 @@
 // against the polygon test, and one pass through the real canvas.
 #include "interface/tools/qtareaselecttool.h"
 
+#include "interface/tools/selectionmask.h"
 #include "core/undostack.h"
 #include "interface/widgets/qtcolorchooser.h"
 #include "support/documentdump.h"
@@ -414,17 +415,18 @@ TEST_F(AreaSelectToolTest, InvertOfAMovedSelectionTakesTheCellsItsMaskLeavesOut)
           4);
     tool->selection.setPolygons({{0, 0}, {4, 0}, {4, 4}, {0, 4}});
     tool->moveSelection({0.9f, 0.9f}, document.get()); // edges at 0.9 and 4.9, cells of 2
-    // The mask tests cell centres: (1, 1), (3, 3) in, (5, 5) out.
-    std::vector<bool> mask;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            mask.push_back(tool->selection.contains({float(j) * 2 + 1, float(i) * 2 + 1}));
-    EXPECT_EQ(std::count(mask.begin(), mask.end(), true), 4);
+    // The mask tests cell centres: 1 and 3 in, 5 out. Testing the raw outline at a cell's
+    // corner + 0.4999 instead would take column 2 and drop column 0.
+    const IntImage mask = selectionMask(tool->selection, *document);
+    ASSERT_EQ(mask.getWidth(), 4);
+    int masked = 0;
+    for (int i = 0; i < 16; ++i) masked += mask.getData8()[i] ? 1 : 0;
+    EXPECT_EQ(masked, 4);
     tool->invertSelection(document.get());
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             EXPECT_NE(tool->selection.contains({float(j) * 2 + 1, float(i) * 2 + 1}),
-                      mask[std::size_t(i * 4 + j)])
+                      mask.getData8()[i * 4 + j] != 0)
                 << j << "," << i;
 }
 
@@ -578,6 +580,10 @@ TEST_F(AreaSelectCanvasTest, TheCanvasReportsTheSelectionAndADragMovesThePixels)
     const SelectionArea* selection = manager().currentSelection();
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->getBounds(), (SelectionBounds{1, 1, 2, 2}));
+    const IntImage mask = canvas->selectionMask();
+    ASSERT_EQ(mask.getWidth(), 8);
+    EXPECT_NE(mask.getData8()[1 * 8 + 2], 0);
+    EXPECT_EQ(mask.getData8()[1 * 8 + 3], 0);
 
     press(pixel(1, 1));
     drag(at(4.6f, 1.5f));
