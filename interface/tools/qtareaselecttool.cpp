@@ -200,6 +200,7 @@ std::vector<PixelCell> colorRegionCells(const IntImage& image, int px, int py,
         int x, y;
     };
     std::vector<Seed> stack{{px, py}};
+    std::size_t count = 0;
     while (!stack.empty()) {
         const Seed s = stack.back();
         stack.pop_back();
@@ -209,6 +210,7 @@ std::vector<PixelCell> colorRegionCells(const IntImage& image, int px, int py,
         while (right + 1 < width && !isMarked(right + 1, s.y) && matches(right + 1, s.y)) ++right;
         std::memset(&marked[std::size_t(s.y) * std::size_t(width) + std::size_t(left)], 1,
                     std::size_t(right - left + 1));
+        count += std::size_t(right - left + 1);
         for (const int ny : {s.y - 1, s.y + 1}) {
             if (ny < 0 || ny >= height) continue;
             bool inRun = false;
@@ -219,9 +221,12 @@ std::vector<PixelCell> colorRegionCells(const IntImage& image, int px, int py,
             }
         }
     }
-    for (int y = 0; y < height; ++y)
+    cells.reserve(count);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = &marked[std::size_t(y) * std::size_t(width)];
         for (int x = 0; x < width; ++x)
-            if (isMarked(x, y)) cells.push_back({x, y});
+            if (row[x]) cells.push_back({x, y});
+    }
     return cells;
 }
 
@@ -662,9 +667,10 @@ void qtAreaSelectTool::fillSelection(Document* document, const QMRGBColor& color
     const int y0 = std::max(0, checked::truncToInt(b.y));
     const int x1 = std::min(image.getWidth(), checked::truncToInt(double(b.x) + b.width + 1.0));
     const int y1 = std::min(image.getHeight(), checked::truncToInt(double(b.y) + b.height + 1.0));
-    const std::uint8_t rgba[4] = {std::uint8_t(checked::truncToInt(color.r)),
-                                  std::uint8_t(checked::truncToInt(color.g)),
-                                  std::uint8_t(checked::truncToInt(color.b)), 255};
+    const auto channel = [](float v) {
+        return std::uint8_t(std::clamp(checked::truncToInt(v), 0, 255));
+    };
+    const std::uint8_t rgba[4] = {channel(color.r), channel(color.g), channel(color.b), 255};
     if (x0 < x1 && y0 < y1) {
         std::uint8_t* const data = image.getData8();
         forSelectedRows(mapped, x0, y0, x1, y1,
