@@ -77,6 +77,10 @@ qtLayerEffectsWindow::qtLayerEffectsWindow(QWidget* parent) : QWidget(parent) {
     scrollArea = new qtCustomScrollArea(this);
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setWidgetResizable(true);
+    // A press on a panel's buttons must not pull the focus out of a number field: its commit
+    // would land in the keyframe the press is about to replace. Typed text that was not
+    // committed is dropped with the panel instead.
+    scrollArea->setFocusPolicy(Qt::NoFocus);
     contentWidget = new QWidget;
     scrollArea->setWidget(contentWidget);
     connect(scrollArea, &qtCustomScrollArea::resizedViewport, this,
