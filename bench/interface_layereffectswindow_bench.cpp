@@ -81,6 +81,6 @@ void BM_BareEffectRows(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BareEffectRows)->Arg(82)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareEffectRows)->Arg(89)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
