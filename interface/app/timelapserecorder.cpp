@@ -72,7 +72,8 @@ bool editTimelapseSettings(QWidget* parent, Preferences& preferences) {
     MultiData format("Video format"), quality("Video quality"), speed("Speed"),
         area("Recording area");
     format.setStringArray(formats, s.fileTypeIndex);
-    quality.setInt(checked::truncToInt(double(s.quality) * 100.0), 1, 100);
+    // In single precision, as stored: 0.95f × 100 is 95 there, 94.99... in double.
+    quality.setInt(checked::truncToInt(s.quality * 100.0f), 1, 100);
     speed.setStringArray(speeds, s.speedIndex);
     area.setStringArray({kAreaWindow, kAreaScreen}, s.cropToWindow ? 0 : 1);
     if (qtMultiDataWidget::runMultiDataDialog({&format, &quality, &speed, &area}, parent) != 1)

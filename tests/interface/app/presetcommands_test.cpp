@@ -85,27 +85,33 @@ TEST(PresetCommands, MenuListsTheFolderOnEveryOpeningWithTheTwoFixedEntries) {
     PresetFixture f;
     QMenu menu;
     connectEffectPresetsMenu(&menu, [&f] { return f.host; });
-    const std::vector<std::string> builtIn = {
-        "Black and White", "Blue-Orange Palette",     "Bricks Large",
-        "Bricks Small",    "Electric Glow",           "Flame",
-        "Lake Mirror",     "Photo Converter 16",      "Photo Converter 8",
-        "Sunset Gradient", "-",                       "Save Current Preset...",
-        "Show Presets Folder"};
+    const std::vector<std::string> builtIn = {"Black and White",
+                                              "Blue-Orange Palette",
+                                              "Bricks Large",
+                                              "Bricks Small",
+                                              "Electric Glow",
+                                              "Flame",
+                                              "Lake Mirror",
+                                              "Photo Converter 16",
+                                              "Photo Converter 8",
+                                              "Sunset Gradient",
+                                              "-",
+                                              "Save Current Preset...",
+                                              "Show Presets Folder"};
     EXPECT_EQ(f.open(menu), builtIn);
 
     // Files added and removed behind the editor's back show at the next opening; capitals come
     // first, the extension is compared exactly and '&' shows as typed.
-    for (const char* name : {"Zed.snfx", "apple.snfx", "Mine.SNFX", "Flame.snfx.bak", "NoDot",
-                             "Salt & Pepper.snfx"})
+    for (const char* name :
+         {"Zed.snfx", "apple.snfx", "Mine.SNFX", "Flame.snfx.bak", "NoDot", "Salt & Pepper.snfx"})
         ASSERT_TRUE(writeBytesFile(f.folder + "/" + name, "x"));
     ASSERT_TRUE(fs::remove(f.folder + "/Lake Mirror.snfx"));
     const std::vector<std::string> texts = f.open(menu);
     const std::vector<std::string> presets(texts.begin(), texts.begin() + 12);
     EXPECT_EQ(presets, (std::vector<std::string>{
-                           "Black and White", "Blue-Orange Palette", "Bricks Large",
-                           "Bricks Small", "Electric Glow", "Flame", "Photo Converter 16",
-                           "Photo Converter 8", "Salt && Pepper", "Sunset Gradient", "Zed",
-                           "apple"}));
+                           "Black and White", "Blue-Orange Palette", "Bricks Large", "Bricks Small",
+                           "Electric Glow", "Flame", "Photo Converter 16", "Photo Converter 8",
+                           "Salt && Pepper", "Sunset Gradient", "Zed", "apple"}));
     EXPECT_EQ(texts.size(), 15u);
     for (QAction* action : menu.actions()) EXPECT_TRUE(action->shortcut().isEmpty());
 }
