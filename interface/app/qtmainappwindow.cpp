@@ -1,0 +1,369 @@
+#include "interface/app/qtmainappwindow.h"
+
+#include "core/document.h"
+#include "core/documentlayer.h"
+#include "interface/app/droppedfile.h"
+#include "interface/app/folders.h"
+#include "interface/app/mainwindowlayout.h"
+#include "interface/canvas/canvassettings.h"
+#include "interface/canvas/qtcanvaswindow.h"
+#include "interface/widgets/qtimagebutton.h"
+#include "interface/widgets/qtwidgetdivider.h"
+#include "interface/widgets/styleconstants.h"
+#include "std_core/qt/dialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <algorithm>
+
+namespace {
+
+// A marked empty place in the layout where a panel goes that this build does not have yet.
+class EmptyPanelPlace : public QWidget {
+public:
+    EmptyPanelPlace(QWidget* parent, const QString& name) : QWidget(parent), name(name) {
+        setObjectName(name);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), panelColor());
+        painter.setPen(QColor(110, 110, 110));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.drawText(rect(), Qt::AlignCenter, name);
+    }
+
+private:
+    QString name;
+};
+
+QString windowStyleSheet() {
+    return QStringLiteral(
+               "QToolTip {color:#ffffff; margin:7px; border:none;}"
+               "QScrollBar:vertical {width: 15px;margin: 4 4 4 4;}"
+               "QScrollBar:horizontal {height: 15px;margin: 4 4 4 4;}"
+               "QScrollBar::handle:vertical {border:3px transparent; border-image: "
+               "url(:/img/scroller_handle.png) 6 6 6 6;background-color: transparent;margin: 0px;}"
+               "QScrollBar::handle:horizontal {border:3px transparent; border-image: "
+               "url(:/img/scroller_handle.png) 6 6 6 6;background-color: transparent;margin: 0px;}"
+               "QScrollBar::add-line {border: none;background: none;}"
+               "QScrollBar::sub-line {border: none;background: none;}"
+               "QWidget {font-size:12px;}"
+               "QMenu {padding-top:3px; padding-bottom:3px;}") +
+           pushButtonStyleSheet() + comboBoxStyleSheet();
+}
+
+QString tabsStyleSheet() {
+    return QStringLiteral("QTabWidget {border:none;}"
+                          "QTabBar::tab {margin-bottom:-4; padding:8 14 8 14; border:none; "
+                          "border-radius:3px; background-color: transparent;}"
+                          "QTabBar::tab:selected {") +
+           panelStyle() + QStringLiteral("}");
+}
+
+const QString kMenuBarStyleSheet =
+    QStringLiteral("QMenuBar {background-color: #444444;}"
+                   "QMenuBar::item {padding: 5px 6px; background-color: #444444;}"
+                   "QMenuBar::item:selected { background-color: #888888;}");
+
+} // namespace
+
+QString panelStyleSheet(bool darker) {
+    return QStringLiteral("QWidget {") + (darker ? darkPanelStyle() : panelStyle()) +
+           QStringLiteral(" border-radius: 4px;}QLineEdit{") + fieldStyle() + QStringLiteral("}");
+}
+
+qtMainAppWindow::qtMainAppWindow()
+    : QMainWindow(nullptr), copiedImage(10, 10, QImage::Format_ARGB32) {
+    setStyleSheet(windowStyleSheet());
+    documents = new DocumentList;
+    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/img/icon512.png"))));
+    setWindowTitle(QStringLiteral("Strenna"));
+    setAcceptDrops(true);
+
+    preferences = Preferences(preferencesFilePath(appDataLocation().toStdString()));
+    preferences.set(prefkeys::kPreferencesVersion, 1, true);
+
+    buildPanels();
+    connectPanels();
+    applyPreferences();
+
+    menuBar()->setStyleSheet(menuBar()->styleSheet() + kMenuBarStyleSheet);
+    setColorManagementScheme(preferences.get(prefkeys::kColorManagementScheme));
+    refreshToolsWindow();
+    canvasWindow->setFocus();
+}
+
+void qtMainAppWindow::buildPanels() {
+    backgroundWidget = new QWidget(this);
+    canvasWindow = new qtCanvasWindow(this, documents);
+    layersWindow = new EmptyPanelPlace(this, QStringLiteral("Layers"));
+    panelTabs = new QTabWidget(this);
+    layerEffectsWindow = new EmptyPanelPlace(panelTabs, QStringLiteral("Layer effects"));
+    timeline = new EmptyPanelPlace(this, QStringLiteral("Timeline"));
+    panelTabs->addTab(layerEffectsWindow, QStringLiteral("Layer"));
+    panelTabs->setTabBarAutoHide(true);
+    toolsWindow = new EmptyPanelPlace(this, QStringLiteral("Tools"));
+    colorChooser = new EmptyPanelPlace(this, QStringLiteral("Colour chooser"));
+    colorDropper = new QWidget(this);
+    colorDropper->hide();
+    popupCatcher = new QPushButton(this);
+    popupCatcher->setStyleSheet(
+        QStringLiteral("QPushButton {background-color:transparent; border-image:none;border:0px}"));
+    popupCatcher->hide();
+    newProjectButton =
+        new qtImageButton(this, QStringLiteral(":/img/new_document_up.png"),
+                          QStringLiteral(":/img/new_document_down.png"), IMAGE_BUTTON_PUSH);
+    newProjectButton->setText(QStringLiteral("New Project"));
+    openProjectButton =
+        new qtImageButton(this, QStringLiteral(":/img/new_document_up.png"),
+                          QStringLiteral(":/img/new_document_down.png"), IMAGE_BUTTON_PUSH);
+    openProjectButton->setText(QStringLiteral("Open"));
+
+    colorChooser->setStyleSheet(panelStyleSheet(false));
+    backgroundWidget->setStyleSheet(QStringLiteral("QWidget {") + darkPanelStyle() +
+                                    QStringLiteral("}"));
+    panelTabs->setStyleSheet(tabsStyleSheet());
+
+    layersDivider = new qtWidgetDivider(this);
+    layersDivider->setTopBottomWidget(layersWindow, panelTabs, kMinPanelHeight, kMinPanelHeight);
+    panelDivider = new qtWidgetDivider(this);
+    panelDivider->setLeftRightWidgets({canvasWindow},
+                                      {colorChooser, layersWindow, layersDivider, panelTabs},
+                                      kMinCanvasWidth, kMinPanelColumnWidth);
+    timelineDivider = new qtWidgetDivider(this);
+    timelineDivider->setTopBottomWidget(canvasWindow, timeline, 0, kMinTimelineHeight);
+}
+
+void qtMainAppWindow::connectPanels() {
+    QObject::connect(newProjectButton, &qtImageButton::buttonClicked, this,
+                     [this] { newProject(); });
+    QObject::connect(openProjectButton, &qtImageButton::buttonClicked, this,
+                     [this] { openProject(); });
+    QObject::connect(panelDivider, &qtWidgetDivider::didResizeThings, this,
+                     [this] { layoutPanels(); });
+    QObject::connect(canvasWindow, &qtCanvasWindow::changedCurrentLayer, this,
+                     [this] { refreshDocumentPanels(); });
+    QObject::connect(canvasWindow, &qtCanvasWindow::changedTransform, this,
+                     [this] { timeline->update(); });
+}
+
+void qtMainAppWindow::applyPreferences() {
+    const QMRGBColor paint = preferences.getColor(prefkeys::kPaintColor);
+    canvasWindow->setPaintColor(paint);
+    const QMRGBColor background = preferences.getColor(prefkeys::kBackgroundColor);
+    documents->setBackgroundColor(background);
+
+    setMinimumSize(kMinimumWindowSize, kMinimumWindowSize);
+    const QPoint position(preferences.get(prefkeys::kWindowX), preferences.get(prefkeys::kWindowY));
+    const int panelWidth = preferences.get(prefkeys::kPanelWidth);
+    colorChooser->resize(panelWidth, colorChooser->height());
+    layersWindow->resize(panelWidth, preferences.get(prefkeys::kLayersHeight));
+    timeline->resize(timeline->width(), preferences.get(prefkeys::kTimelineHeight));
+    // A position stored on another monitor setup would put the window out of reach.
+    if (QApplication::desktop()->availableGeometry(-1).contains(position)) move(position);
+
+    const bool grid = preferences.get(prefkeys::kDrawGrids);
+    canvasWindow->setGridVisible(grid);
+    canvasWindow->setOnionSkinFramesBefore(preferences.get(prefkeys::kOnionBeforeFrames));
+    canvasWindow->setOnionSkinFramesAfter(preferences.get(prefkeys::kOnionAfterFrames));
+    canvasWindow->setOnionSkinTinted(preferences.get(prefkeys::kRecolorOnionSkin));
+    gridLineSpacing = preferences.get(prefkeys::kGridLineSpacing);
+    gridLineAlpha = preferences.get(prefkeys::kGridLineAlpha);
+}
+
+void qtMainAppWindow::writeWindowPreferences() {
+    preferences.set(prefkeys::kWindowX, pos().x());
+    preferences.set(prefkeys::kWindowY, pos().y());
+    preferences.set(prefkeys::kWindowWidth, width());
+    preferences.set(prefkeys::kWindowHeight, height());
+    preferences.set(prefkeys::kPanelWidth, colorChooser->width());
+    preferences.set(prefkeys::kTimelineHeight, timeline->height());
+    preferences.set(prefkeys::kLayersHeight, layersWindow->height());
+    preferences.set(prefkeys::kDrawGrids, canvasWindow->isGridVisible());
+    preferences.set(prefkeys::kRecolorOnionSkin, canvasWindow->isOnionSkinTinted());
+    preferences.set(prefkeys::kOnionBeforeFrames, canvasWindow->getOnionSkinFramesBefore());
+    preferences.set(prefkeys::kOnionAfterFrames, canvasWindow->getOnionSkinFramesAfter());
+    preferences.set(prefkeys::kGridLineSpacing, gridLineSpacing);
+    preferences.set(prefkeys::kGridLineAlpha, gridLineAlpha);
+    preferences.setColor(prefkeys::kBackgroundColor, documents->backgroundColor);
+    preferences.setColor(prefkeys::kPaintColor, currentPaintColor);
+}
+
+qtMainAppWindow::~qtMainAppWindow() {
+    writeWindowPreferences();
+    copiedLayer.reset();
+    documents->clear();
+    // The panels outlive this body: none may reach a document once they are gone.
+    canvasWindow->adoptCurrentDocument();
+    removeAppTempFolder();
+    delete documents;
+    documents = nullptr;
+}
+
+void qtMainAppWindow::layoutPanels() {
+    MainWindowLayoutInput in;
+    in.window = size();
+    in.menuBarHeight = menuBar()->isVisible() ? menuBar()->height() : 0;
+    in.chooserWidth = colorChooser->width();
+    in.chooserHeight = kChooserBaseHeight;
+    in.layersHeight = layersWindow->height();
+    in.layersDividerHeight = layersDivider->height();
+    in.panelDividerWidth = panelDivider->width();
+    in.timelineHeight = timeline->height();
+    in.timelineDividerHeight = timelineDivider->height();
+    in.showTimeline = preferences.get(prefkeys::kShowTimeline);
+    const MainWindowLayout layout = mainWindowLayout(in);
+
+    popupCatcher->setGeometry(layout.whole);
+    backgroundWidget->setGeometry(layout.whole);
+    toolsWindow->setGeometry(layout.tools);
+    colorChooser->setGeometry(layout.chooser);
+    layersWindow->setGeometry(layout.layers);
+    layersDivider->setGeometry(layout.layersDivider);
+    panelTabs->setGeometry(layout.tabs);
+    panelDivider->setGeometry(layout.panelDivider);
+    canvasWindow->setGeometry(layout.canvas);
+    timeline->setVisible(in.showTimeline);
+    timelineDivider->setVisible(in.showTimeline);
+    if (in.showTimeline) {
+        timeline->setGeometry(layout.timeline);
+        timelineDivider->setGeometry(layout.timelineDivider);
+    }
+    panelDivider->shiftBy(0, 0);
+    layersDivider->shiftBy(0, 0);
+    timelineDivider->shiftBy(0, 0);
+
+    const EmptyCanvasButtonPositions buttons = emptyCanvasButtonPositions(
+        canvasWindow->geometry(), newProjectButton->size(), openProjectButton->size());
+    newProjectButton->move(buttons.newProject);
+    openProjectButton->move(buttons.openProject);
+    colorDropper->setGeometry(layout.dropper);
+    colorDropper->raise();
+}
+
+void qtMainAppWindow::refreshForDocument() {
+    refreshDocumentPanels();
+    canvasWindow->adoptCurrentDocument();
+    if (documents->currentDocument()) {
+        canvasWindow->getView().fitToWindow = true;
+        canvasWindow->fitToView();
+    }
+    refreshToolsWindow();
+    if (documents->currentDocument()) {
+        newProjectButton->hide();
+        openProjectButton->hide();
+    }
+}
+
+void qtMainAppWindow::refreshDocumentPanels() {
+    if (!documents->currentDocument()) return;
+    timeline->update();
+}
+
+void qtMainAppWindow::refreshToolsWindow() {}
+
+int qtMainAppWindow::askToSaveChanges() {
+    const Document* document = documents->currentDocument();
+    if (!document || !document->hasUnsavedChanges()) return 2;
+    const int answer = showMessageBoxStd(this, "Do you want to save the changes to this project?",
+                                         {"Cancel", "Don't Save", "Save"});
+    if (answer == 1) return 1;
+    // A Save that failed or was cancelled must not let the caller throw the work away.
+    if (answer == 2) return saveProject() ? 2 : 0;
+    return 0;
+}
+
+void qtMainAppWindow::openFile(const QMString&, bool) {}
+
+void qtMainAppWindow::openDroppedFile(const QMString&) {}
+
+void qtMainAppWindow::setColorManagementScheme(int mode) {
+    if (mode < 0 || mode > 4) mode = defaultColorScheme;
+    colorScheme = mode;
+    preferences.set(prefkeys::kColorManagementScheme, mode);
+    workingScheme = mode == 1 ? 3 : mode == 3 ? 4 : 0;
+    canvasWindow->setDisplayColorScheme(workingScheme);
+    canvasWindow->rebuildDisplay(true, nullptr);
+    update();
+}
+
+void qtMainAppWindow::togglePixelPreview() {
+    if (Document* document = documents->currentDocument())
+        document->pixelPreview = !document->pixelPreview;
+    canvasWindow->rebuildDisplay(true, nullptr);
+}
+
+void qtMainAppWindow::startColorDropper() {}
+
+void qtMainAppWindow::hideColorDropper() {
+    colorDropper->hide();
+    setMouseTracking(false);
+}
+
+void qtMainAppWindow::mousePressEvent(QMouseEvent* event) {
+    QMainWindow::mousePressEvent(event);
+}
+
+void qtMainAppWindow::mouseMoveEvent(QMouseEvent* event) {
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && colorDropper->isVisible()) {
+        hideColorDropper();
+        return;
+    }
+    event->ignore();
+}
+
+void qtMainAppWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    layoutPanels();
+}
+
+void qtMainAppWindow::closeEvent(QCloseEvent* event) {
+    if (closeRequested) {
+        closeRequested = false;
+        event->ignore();
+        return;
+    }
+    if (!event->spontaneous()) closeRequested = true;
+    if (askToSaveChanges() != 0) {
+        event->accept();
+    } else {
+        event->ignore();
+        closeRequested = false;
+    }
+}
+
+void qtMainAppWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void qtMainAppWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedFilePath(event->mimeData()->urls());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    openDroppedFile(QMString(path.toUtf8().constData()));
+}
+
+void qtMainAppWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // X11 repeats show events after un-minimising; the stored size belongs to the first only.
+    if (shownOnce) return;
+    shownOnce = true;
+    resize(std::max(preferences.get(prefkeys::kWindowWidth), kMinimumWindowSize),
+           std::max(preferences.get(prefkeys::kWindowHeight), kMinimumWindowSize));
+}

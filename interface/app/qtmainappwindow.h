@@ -1,0 +1,118 @@
+// qtMainAppWindow: the editor's one window. It owns the open documents and the preferences, builds
+// every panel, places them by hand on each resize and is the only place where panels are
+// connected: a panel signal reaches a handler here, which refreshes the others and rebuilds the
+// canvas display.
+#pragma once
+
+#include "interface/app/preferences.h"
+#include "std_core/data/qmstring.h"
+#include "std_core/graphics/qmcolor.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPoint>
+
+#include <memory>
+
+class Document;
+class DocumentLayer;
+class DocumentList;
+class QPushButton;
+class QTabWidget;
+class qtCanvasWindow;
+class qtImageButton;
+class qtWidgetDivider;
+
+// No meta-object: its slots are plain members reached through function-pointer connections.
+class qtMainAppWindow : public QMainWindow {
+public:
+    qtMainAppWindow();
+    ~qtMainAppWindow() override;
+
+    // Points every panel at the current document and refreshes them; after a document was
+    // opened, created, closed or resized.
+    void refreshForDocument();
+    // The layers window, the layer-effects window and the timeline; nothing without a document.
+    void refreshDocumentPanels();
+    // The preview buttons, the pixel-scale slider and the pixel sizes of the current document.
+    void refreshToolsWindow();
+    void layoutPanels();
+
+    // 0 Cancel, 1 Don't Save, 2 saved or nothing to save.
+    int askToSaveChanges();
+    // The file commands come with the menus; until then they do nothing.
+    void newProject() {}
+    void openProject() {}
+    bool saveProject() { return false; }
+    void openFile(const QMString& path, bool addToCurrent);
+    void openDroppedFile(const QMString& path);
+
+    // 0..4, anything else the default scheme; switches every display colour transform.
+    void setColorManagementScheme(int mode);
+    void togglePixelPreview();
+    void startColorDropper();
+    void hideColorDropper();
+
+    // Where the workers of the time-lapse recording and the version check are stopped and
+    // joined, after the event loop and before the window goes.
+    void shutDown() {}
+
+    Preferences preferences;
+    DocumentList* documents = nullptr; // owned
+
+    QWidget* backgroundWidget = nullptr;
+    qtCanvasWindow* canvasWindow = nullptr;
+    // Empty places until their panels exist.
+    QWidget* layersWindow = nullptr;
+    QTabWidget* panelTabs = nullptr;
+    QWidget* layerEffectsWindow = nullptr;
+    QWidget* timeline = nullptr;
+    QWidget* toolsWindow = nullptr;
+    QWidget* colorChooser = nullptr;
+    QWidget* colorDropper = nullptr;
+    QPushButton* popupCatcher = nullptr;
+    qtImageButton* newProjectButton = nullptr;
+    qtImageButton* openProjectButton = nullptr;
+    qtWidgetDivider* panelDivider = nullptr;
+    qtWidgetDivider* timelineDivider = nullptr;
+    qtWidgetDivider* layersDivider = nullptr;
+
+    QMString currentPath;
+    QMString projectName = "Image.snf";
+    QMString exportName = "Image.png";
+    float exportRatio = 1.0f;
+    int exportLoopCount = 1;
+    const int defaultColorScheme = 1;
+    int colorScheme = 1;
+    int workingScheme = 0;
+    bool previewOnTop = true;
+    QImage copiedImage;
+    QMString recentFilesKey = "RecentLoadedFiles";
+    const int buildNumber = 43;
+    const QMString versionText = "2026.0 QM";
+    const int newFeaturesVersion = 43;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildPanels();
+    void connectPanels();
+    void applyPreferences();
+    void writeWindowPreferences();
+
+    bool closeRequested = false;
+    bool shownOnce = false;
+    std::unique_ptr<DocumentLayer> copiedLayer;
+};
+
+// The style sheet of the docked and pop-up colour choosers: the panel background (the darker one
+// for the pop-up), rounded corners, and the line edits' field look.
+QString panelStyleSheet(bool darker);
