@@ -5,6 +5,8 @@
 #include "core/frameimagedatavector.h"
 #include "interface/canvas/canvaslayout.h"
 #include "interface/canvas/canvassettings.h"
+#include "interface/tools/qtcanvastool.h"
+#include "interface/tools/qttoolmanager.h"
 #include "std_core/graphics/qmcolor.h"
 
 #include <QLabel>
@@ -75,6 +77,19 @@ qtCanvasWindow::qtCanvasWindow(QWidget* parent, DocumentList* documentList)
     updateTimer = new QTimer(this);
     updateTimer->setSingleShot(true);
     connect(updateTimer, &QTimer::timeout, this, &qtCanvasWindow::updateDisplayTimerFired);
+    // Direct, whatever thread the tools run on: the hover preview needs the rebuild to have
+    // happened before the tool's emit returns, since it withdraws the preview right after.
+    toolManager = new qtToolManager(this);
+    connect(toolManager, &qtToolManager::changedDrawingRect, this,
+            &qtCanvasWindow::subwindowChangedDrawingRect, Qt::DirectConnection);
+    connect(toolManager, &qtToolManager::changedDrawing, this,
+            &qtCanvasWindow::subwindowChangedDrawing, Qt::DirectConnection);
+    connect(toolManager, &qtToolManager::changedCurrentLayer, this,
+            &qtCanvasWindow::changedCurrentLayer, Qt::DirectConnection);
+    connect(toolManager, &qtToolManager::startingPaintStroke, this,
+            &qtCanvasWindow::startingPaintStroke, Qt::DirectConnection);
+    connect(toolManager, &qtToolManager::changedTransform, this, &qtCanvasWindow::changedTransform,
+            Qt::DirectConnection);
     coordinatesLabel = new QLabel(QString(), this);
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -110,7 +125,17 @@ void qtCanvasWindow::convertForDisplay(IntImage& image) const {
         ColorManager::convertToMonitor(image, displayColorManager);
 }
 
+qtCanvasTool* qtCanvasWindow::currentTool() const {
+    return toolManager->getCurrentTool();
+}
+
+Document* qtCanvasWindow::toolDocument(Qt::KeyboardModifiers modifiers) const {
+    if (modifiers == Qt::AltModifier || !currentTool()) return nullptr;
+    return currentDocument();
+}
+
 void qtCanvasWindow::rebuildDisplay(bool update, DocumentLayer* soloLayer) {
+    ++rebuildCount;
     updateTimer->stop();
     Document* document = currentDocument();
     if (!document) {
@@ -257,6 +282,7 @@ QColor qtCanvasWindow::displayedBackground() const {
 }
 
 void qtCanvasWindow::paintEvent(QPaintEvent*) {
+    if (!grabMode && currentTool()) currentTool()->prepareForPaint(currentDocument(), view.matrix);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(rect(), displayedBackground());
@@ -330,14 +356,21 @@ void qtCanvasWindow::updateCoordinatesLabel(const QPoint& position) {
 }
 
 void qtCanvasWindow::mousePressEvent(QMouseEvent* event) {
+    if (Document* document = toolDocument(event->modifiers()))
+        currentTool()->canvasMousePressEvent(event, document, view.matrix);
     lastMousePos = event->localPos();
 }
 
 void qtCanvasWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (Document* document = toolDocument(event->modifiers()))
+        currentTool()->canvasMouseReleaseEvent(event, document, view.matrix);
     lastMousePos = event->localPos();
 }
 
 void qtCanvasWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    Document* document = currentDocument();
+    if (document && currentTool())
+        currentTool()->canvasMouseDoubleClickEvent(event, document, view.matrix);
     lastMousePos = event->localPos();
 }
 
@@ -346,7 +379,13 @@ void qtCanvasWindow::mouseMoveEvent(QMouseEvent* event) {
     // The move that follows a press arrives at the press position: nothing to do.
     if (position == lastMousePos) return;
     updateCoordinatesLabel(event->pos());
-    if (event->buttons() == Qt::NoButton) return;
+    // Right and middle drags pan whatever the tool; the tool still saw their press.
+    const Qt::MouseButtons buttons = event->buttons();
+    if (buttons != Qt::RightButton && buttons != Qt::MiddleButton) {
+        if (Document* document = toolDocument(event->modifiers()))
+            if (currentTool()->canvasMouseMoveEvent(event, document, view.matrix)) return;
+    }
+    if (buttons == Qt::NoButton) return;
     event->accept();
     view.pan(float(position.x() - lastMousePos.x()), float(position.y() - lastMousePos.y()), true);
     lastMousePos = position;
@@ -354,6 +393,8 @@ void qtCanvasWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void qtCanvasWindow::wheelEvent(QWheelEvent* event) {
+    if (Document* document = toolDocument(event->modifiers()))
+        if (currentTool()->canvasWheelEvent(event, document, view.matrix)) return;
     event->accept();
     const int delta =
         event->pixelDelta().y() != 0 ? event->pixelDelta().y() : event->angleDelta().y();
@@ -363,12 +404,34 @@ void qtCanvasWindow::wheelEvent(QWheelEvent* event) {
     update();
 }
 
+void qtCanvasWindow::enterEvent(QEvent* event) {
+    Document* document = currentDocument();
+    if (document && currentTool()) currentTool()->canvasEnterEvent(event, document);
+}
+
+void qtCanvasWindow::leaveEvent(QEvent* event) {
+    Document* document = currentDocument();
+    if (document && currentTool()) currentTool()->canvasLeaveEvent(event, document);
+}
+
 void qtCanvasWindow::resizeEvent(QResizeEvent*) {
+    toolManager->raise();
+    toolManager->move(0, 0);
+    toolManager->resize(size());
     view.resizeViewport(width(), height(), viewportBorder);
+}
+
+void qtCanvasWindow::selectTool(int kind, int variant) {
+    (void)variant; // the shapes tool's rectangle or circle, once that tool exists
+    if (kind == TOOL_PAINT || kind == TOOL_MASK_PAINT || kind == TOOL_ERASE)
+        toolManager->shareBrushSettings();
+    if (qtCanvasTool* tool = toolManager->toolOfKind(kind)) toolManager->setCurrentTool(tool);
+    setCursor(canvasCursorForKind(kind, currentDocument() != nullptr));
 }
 
 void qtCanvasWindow::setPaintColor(const QMRGBColor& color) {
     currentPaintColor = color;
+    if (currentTool()) currentTool()->paintColorChanged(toolManager->getDocument(), color);
 }
 
 void qtCanvasWindow::setZoom(float n) {
@@ -422,12 +485,23 @@ void qtCanvasWindow::adoptCurrentDocument() {
     // document's reference image off the screen until the next rebuild.
     referenceCache.clear();
     referenceImage.reset();
-    if (const Document* document = currentDocument())
-        view.adoptCanvas(document->canvasWidth, document->canvasHeight);
+    Document* document = currentDocument();
+    if (document) view.adoptCanvas(document->canvasWidth, document->canvasHeight);
+    toolManager->setDocument(document);
+    // Without a document no tool may keep a pointer to one the list has deleted.
+    if (document) {
+        if (currentTool()) currentTool()->setDocument(document, view.matrix);
+    } else {
+        QList<qtCanvasTool*> tools = toolManager->allTools();
+        if (currentTool() && !tools.contains(currentTool())) tools.append(currentTool());
+        for (qtCanvasTool* tool : tools) tool->setDocument(nullptr, view.matrix);
+    }
+    setCursor(canvasCursorForKind(toolManager->currentToolKind(), document != nullptr));
 }
 
 void qtCanvasWindow::setGrabMode(bool on) {
     grabMode = on;
+    toolManager->setVisible(!on);
     rebuildDisplay(false, nullptr);
 }
 

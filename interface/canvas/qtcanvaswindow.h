@@ -1,7 +1,8 @@
 // The central canvas widget: the current document of the shared list composed into a display
 // image (onion skin, reference layers, display colour transform) and painted scaled by its
 // view, with tiling, outline, pixel grid and the coordinates label. Painting only scales the
-// stored images; rebuildDisplay recomposes them.
+// stored images; rebuildDisplay recomposes them. The tool manager lies over it; mouse, wheel,
+// enter and leave events go to the current tool first, and what it declines pans or zooms.
 #pragma once
 
 #include "core/documentlayer.h"
@@ -23,6 +24,8 @@ class Document;
 class DocumentList;
 class QLabel;
 class QTimer;
+class qtCanvasTool;
+class qtToolManager;
 struct QMRGBColor;
 
 // What one reference layer looked like when the reference image was drawn. Keyed by the layer's
@@ -47,6 +50,9 @@ public:
     ~qtCanvasWindow() override;
 
     void rebuildDisplay(bool update, DocumentLayer* soloLayer);
+    // Makes the tool of a CanvasToolKind current (variant 1 is the shapes tool's circle) and
+    // sets the canvas cursor; any other number only sets the cursor.
+    void selectTool(int kind, int variant);
     void setPaintColor(const QMRGBColor& color);
     // Zoom preset n: one shown pixel covers n window pixels; rebuilds at once.
     void setZoom(float n);
@@ -82,6 +88,10 @@ public:
     const std::vector<ReferenceLayerState>& getReferenceCache() const { return referenceCache; }
     QTimer* getUpdateTimer() const { return updateTimer; }
     QLabel* getCoordinatesLabel() const { return coordinatesLabel; }
+    qtToolManager* getToolManager() const { return toolManager; }
+    qtCanvasTool* currentTool() const;
+    // Rebuilds since construction, so that callers can tell a synchronous rebuild happened.
+    int getRebuildCount() const { return rebuildCount; }
 
 signals:
     void changedCurrentLayer();
@@ -100,6 +110,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -111,6 +123,8 @@ private:
     void convertForDisplay(IntImage& image) const;
     QColor displayedBackground() const;
     void updateCoordinatesLabel(const QPoint& position);
+    // The current document while the event goes to the tool: not with Alt alone.
+    Document* toolDocument(Qt::KeyboardModifiers modifiers) const;
 
     int viewportBorder = 10;
     int referenceImageSize = 2048;
@@ -122,6 +136,7 @@ private:
     std::unique_ptr<QImage> referenceImage;
     CanvasView view;
     QPointF lastMousePos;
+    qtToolManager* toolManager = nullptr;
     QTimer* updateTimer = nullptr;
     QLabel* coordinatesLabel = nullptr;
     bool onionSkinEnabled = false;
@@ -134,4 +149,5 @@ private:
     std::vector<ReferenceLayerState> referenceCache;
     // The onion frames' render target, kept between rebuilds.
     IntImage onionScratch;
+    int rebuildCount = 0;
 };

@@ -72,11 +72,12 @@ int lineOf(const QString& text, int offset) {
     return text.left(offset).count('\n') + 1;
 }
 
-// "line: what" for each direct modal call in one source text.
+// "line: what" for each direct modal call in one source text. The application's own event
+// loop (QApplication::exec) is no modal.
 std::vector<std::string> directModalCalls(const QString& source) {
     static const QRegularExpression forbidden(
         QStringLiteral("\\b(QMessageBox|QFileDialog|QDesktopServices|QInputDialog|QColorDialog|"
-                       "QFontDialog)\\b|(\\.|->|::)\\s*(exec|popup)\\s*\\("));
+                       "QFontDialog)\\b|(?<!\\bQApplication)(\\.|->|::)\\s*(exec|popup)\\s*\\("));
     const QString code = blanked(source, true);
     std::vector<std::string> found;
     auto match = forbidden.globalMatch(code);
@@ -130,6 +131,7 @@ TEST(SourceRules, TheScannerFindsCallsAndSkipsCommentsAndStyleSheets) {
         {"dialog.exec();", {"1: .exec("}},
         {"menu . popup (p);", {"1: . popup ("}},
         {"QDialog::exec(d);", {"1: ::exec("}},
+        {"return QApplication::exec();", {}}, // the event loop, not a modal
         {"// QMessageBox and dialog.exec() in a comment\n/* menu->popup(p) */", {}},
         {"sheet = \"QMessageBox {color:#fff}\"; run(\"x.exec()\");", {}},
         {"execModalDialog(&d); execPopupMenu(m, p); openUrlExternally(u);", {}},
