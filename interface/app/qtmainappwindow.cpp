@@ -7,6 +7,9 @@
 #include "interface/app/mainwindowlayout.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
+#include "interface/panels/qtlayerswindow.h"
+#include "interface/tools/qtcanvastool.h"
+#include "interface/tools/qttoolmanager.h"
 #include "interface/widgets/qtimagebutton.h"
 #include "interface/widgets/qtwidgetdivider.h"
 #include "interface/widgets/styleconstants.h"
@@ -14,7 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopWidget>
+#include <QScreen>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -108,7 +111,7 @@ qtMainAppWindow::qtMainAppWindow()
 void qtMainAppWindow::buildPanels() {
     backgroundWidget = new QWidget(this);
     canvasWindow = new qtCanvasWindow(this, documents);
-    layersWindow = new EmptyPanelPlace(this, QStringLiteral("Layers"));
+    layersWindow = new qtLayersWindow(this);
     panelTabs = new QTabWidget(this);
     layerEffectsWindow = new EmptyPanelPlace(panelTabs, QStringLiteral("Layer effects"));
     timeline = new EmptyPanelPlace(this, QStringLiteral("Timeline"));
@@ -157,11 +160,24 @@ void qtMainAppWindow::connectPanels() {
                      [this] { refreshDocumentPanels(); });
     QObject::connect(canvasWindow, &qtCanvasWindow::changedTransform, this,
                      [this] { timeline->update(); });
+    QObject::connect(layersWindow, &qtLayersWindow::changedDrawing, this, [this] {
+        timeline->update();
+        canvasWindow->rebuildDisplay(true, nullptr);
+    });
+    QObject::connect(layersWindow, &qtLayersWindow::currentLayerPreviewDrawRequest, this, [this] {
+        Document* document = documents->currentDocument();
+        canvasWindow->rebuildDisplay(true, document ? document->getCurrentLayer() : nullptr);
+    });
+    QObject::connect(layersWindow, &qtLayersWindow::layerChanged, this, [this] {
+        if (canvasWindow->getToolManager()->getDocument() && canvasWindow->currentTool())
+            canvasWindow->currentTool()->resetToolState();
+    });
 }
 
 void qtMainAppWindow::applyPreferences() {
     const QMRGBColor paint = preferences.getColor(prefkeys::kPaintColor);
     canvasWindow->setPaintColor(paint);
+    layersWindow->setVectorLayerColor(paint);
     const QMRGBColor background = preferences.getColor(prefkeys::kBackgroundColor);
     documents->setBackgroundColor(background);
 
@@ -172,7 +188,7 @@ void qtMainAppWindow::applyPreferences() {
     layersWindow->resize(panelWidth, preferences.get(prefkeys::kLayersHeight));
     timeline->resize(timeline->width(), preferences.get(prefkeys::kTimelineHeight));
     // A position stored on another monitor setup would put the window out of reach.
-    if (QApplication::desktop()->availableGeometry(-1).contains(position)) move(position);
+    if (QGuiApplication::primaryScreen()->availableGeometry().contains(position)) move(position);
 
     const bool grid = preferences.get(prefkeys::kDrawGrids);
     canvasWindow->setGridVisible(grid);
@@ -254,12 +270,15 @@ void qtMainAppWindow::layoutPanels() {
 }
 
 void qtMainAppWindow::refreshForDocument() {
-    refreshDocumentPanels();
+    Document* document = documents->currentDocument();
+    layersWindow->document = document;
+    layersWindow->rebuildRows();
+    layersWindow->widgetsMayNeedResize();
+    timeline->update();
+    // Fitted before the tools receive the view; also without a document, so that no tool keeps
+    // a pointer to one the list deleted.
+    canvasWindow->getView().fitToWindow = true;
     canvasWindow->adoptCurrentDocument();
-    if (documents->currentDocument()) {
-        canvasWindow->getView().fitToWindow = true;
-        canvasWindow->fitToView();
-    }
     refreshToolsWindow();
     if (documents->currentDocument()) {
         newProjectButton->hide();
@@ -268,7 +287,11 @@ void qtMainAppWindow::refreshForDocument() {
 }
 
 void qtMainAppWindow::refreshDocumentPanels() {
-    if (!documents->currentDocument()) return;
+    Document* document = documents->currentDocument();
+    if (!document) return;
+    layersWindow->document = document;
+    layersWindow->rebuildRows();
+    layersWindow->widgetsMayNeedResize();
     timeline->update();
 }
 
@@ -320,9 +343,36 @@ void qtMainAppWindow::mouseMoveEvent(QMouseEvent* event) {
     QMainWindow::mouseMoveEvent(event);
 }
 
+void qtMainAppWindow::selectToolByKey(int kind) {
+    canvasWindow->selectTool(kind, -1);
+}
+
 void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && colorDropper->isVisible()) {
-        hideColorDropper();
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    qtCanvasTool* tool = canvasWindow->currentTool();
+    if (key == Qt::Key_B && modifiers == Qt::ShiftModifier) {
+        selectToolByKey(TOOL_MASK_PAINT);
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        if (colorDropper->isVisible()) {
+            hideColorDropper();
+            return;
+        }
+        // Nothing to cancel with the pointer: the key may belong to a shortcut.
+        if (!tool || tool->cancelAction() ||
+            canvasWindow->getToolManager()->currentToolKind() == TOOL_POINTER) {
+            event->ignore();
+            return;
+        }
+        selectToolByKey(TOOL_POINTER);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+        if (tool) tool->deleteSelection(canvasWindow->getToolManager()->getDocument());
+        event->accept();
         return;
     }
     event->ignore();
@@ -330,7 +380,9 @@ void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
 
 void qtMainAppWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    layoutPanels();
+    // The size a window has before its first show is no size the user chose: a layout at it
+    // would let the dividers squeeze the stored panel sizes.
+    if (shownOnce) layoutPanels();
 }
 
 void qtMainAppWindow::closeEvent(QCloseEvent* event) {
@@ -366,4 +418,6 @@ void qtMainAppWindow::showEvent(QShowEvent* event) {
     shownOnce = true;
     resize(std::max(preferences.get(prefkeys::kWindowWidth), kMinimumWindowSize),
            std::max(preferences.get(prefkeys::kWindowHeight), kMinimumWindowSize));
+    // The size may not have changed, and then no resize event lays the panels out.
+    layoutPanels();
 }

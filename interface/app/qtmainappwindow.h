@@ -21,6 +21,7 @@ class QPushButton;
 class QTabWidget;
 class qtCanvasWindow;
 class qtImageButton;
+class qtLayersWindow;
 class qtWidgetDivider;
 
 // No meta-object: its slots are plain members reached through function-pointer connections.
@@ -62,9 +63,9 @@ public:
 
     QWidget* backgroundWidget = nullptr;
     qtCanvasWindow* canvasWindow = nullptr;
-    // Empty places until their panels exist.
-    QWidget* layersWindow = nullptr;
+    qtLayersWindow* layersWindow = nullptr;
     QTabWidget* panelTabs = nullptr;
+    // Empty places until their panels exist.
     QWidget* layerEffectsWindow = nullptr;
     QWidget* timeline = nullptr;
     QWidget* toolsWindow = nullptr;
@@ -107,6 +108,8 @@ private:
     void connectPanels();
     void applyPreferences();
     void writeWindowPreferences();
+    // The tool of a CanvasToolKind, with its button checked once the tools bar exists.
+    void selectToolByKey(int kind);
 
     bool closeRequested = false;
     bool shownOnce = false;

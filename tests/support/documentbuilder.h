@@ -34,4 +34,8 @@ DocumentLayer* addPerFrameLayer(Document& document, const std::vector<IntImage>&
 DocumentLayer* addReferenceLayer(Document& document, const IntImage& image, const char* name,
                                  float opacity = 1.0f);
 
+// The layer's governing key image at its full size, wherever it is stored; empty when the layer
+// holds no bitmap.
+IntImage layerKeyImage(const DocumentLayer& layer);
+
 } // namespace testdoc

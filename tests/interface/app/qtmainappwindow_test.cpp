@@ -1,0 +1,398 @@
+// The main window as a library: its layout after real resizes and divider moves, the preferences
+// over two window lifetimes, the unsaved-changes question behind close, keys, drops, the panel
+// wiring counted by the canvas's rebuilds, and a first stroke from a shown window.
+#include "interface/app/qtmainappwindow.h"
+
+#include "core/document.h"
+#include "datahome.h"
+#include "interface/app/mainwindowlayout.h"
+#include "interface/app/preferences.h"
+#include "interface/canvas/canvassettings.h"
+#include "interface/canvas/qtcanvaswindow.h"
+#include "interface/panels/qtlayerswindow.h"
+#include "interface/tools/qtcanvastool.h"
+#include "interface/tools/qttoolmanager.h"
+#include "interface/widgets/qtimagebutton.h"
+#include "interface/widgets/qtwidgetdivider.h"
+#include "std_core/data/files.h"
+#include "std_core/data/qmxmlnode.h"
+#include "support/dialoganswerer.h"
+#include "support/documentbuilder.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+#include <utility>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    DataHome home;
+    std::unique_ptr<ScriptedDialogAnswerer> answerer = std::make_unique<ScriptedDialogAnswerer>();
+
+    // Made as the window makes it, so that a seeding store can write there.
+    std::string preferencesPath() const {
+        return appDataLocation().toStdString() + "/Preferences.xml";
+    }
+    // The stored text of an entry, or "(none)".
+    std::string storedText(const char* key) const {
+        QMXmlNode tree;
+        if (!tree.readFile(preferencesPath())) return "(read failed)";
+        for (const QMXmlNode& child : tree.children)
+            if (child.name == key) return child.text;
+        return "(none)";
+    }
+    std::unique_ptr<qtMainAppWindow> shownWindow() {
+        auto window = std::make_unique<qtMainAppWindow>();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+};
+
+int rebuilds(const qtMainAppWindow& w) {
+    return w.canvasWindow->getRebuildCount();
+}
+
+bool sendKey(qtMainAppWindow& window, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    event.setAccepted(true);
+    QApplication::sendEvent(&window, &event);
+    return event.isAccepted();
+}
+
+// Red and alpha of a pixel of an 8-bit image, (0, 0) outside it.
+std::pair<int, int> redAlpha(const IntImage& image, int x, int y) {
+    if (x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight()) return {0, 0};
+    std::uint8_t pixel[4];
+    image.getPixel8(x, y, pixel);
+    return {pixel[0], pixel[3]};
+}
+
+// Left-button events with their button state spelled out: QTest's widget moves only set the
+// cursor, and its release does not follow a move it did not see.
+void sendMouse(QWidget& widget, QEvent::Type type, QPoint position) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, position, widget.mapToGlobal(position), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+void stroke(QWidget& widget, const std::vector<QPoint>& points) {
+    sendMouse(widget, QEvent::MouseButtonPress, points.front());
+    for (const QPoint& p : points) sendMouse(widget, QEvent::MouseMove, p);
+    sendMouse(widget, QEvent::MouseButtonRelease, points.back());
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, LayoutFollowsTheWindowAndTheTimelineSetting) {
+    auto w = shownWindow();
+    for (const QSize size : {QSize(1100, 750), QSize(900, 600)}) {
+        for (const bool timeline : {true, false}) {
+            w->preferences.set(prefkeys::kShowTimeline, timeline);
+            w->resize(size);
+            w->layoutPanels();
+            MainWindowLayoutInput in;
+            in.window = size;
+            in.showTimeline = timeline;
+            const MainWindowLayout expected = mainWindowLayout(in);
+            SCOPED_TRACE(testing::Message()
+                         << size.width() << "x" << size.height() << " " << timeline);
+            EXPECT_EQ(w->size(), size);
+            EXPECT_EQ(w->toolsWindow->geometry(), expected.tools);
+            EXPECT_EQ(w->colorChooser->geometry(), expected.chooser);
+            EXPECT_EQ(w->layersWindow->geometry(), expected.layers);
+            EXPECT_EQ(w->panelTabs->geometry(), expected.tabs);
+            EXPECT_EQ(w->canvasWindow->geometry(), expected.canvas);
+            EXPECT_EQ(w->timeline->isVisibleTo(w.get()), timeline);
+            EXPECT_EQ(w->timelineDivider->isVisibleTo(w.get()), timeline);
+            if (timeline) {
+                EXPECT_EQ(w->timeline->geometry(), expected.timeline);
+            }
+            const QRect canvas = w->canvasWindow->geometry();
+            EXPECT_EQ(w->newProjectButton->geometry().right() + 9,
+                      w->openProjectButton->geometry().left());
+            EXPECT_EQ(w->newProjectButton->x() + w->newProjectButton->width() + 4,
+                      (canvas.left() + canvas.right()) / 2);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, ASmallWindowShortensTheLayersForTheTabs) {
+    auto w = shownWindow();
+    // 520 - 60 - 190 - 170 - 6 leaves the tabs 94 pixels: the divider takes 6 from the layers.
+    w->resize(700, 520);
+    EXPECT_EQ(w->panelTabs->height(), kMinPanelHeight);
+    EXPECT_EQ(w->layersWindow->height(), 164);
+    EXPECT_EQ(w->panelTabs->geometry().bottom(), 519);
+}
+
+TEST_F(MainWindowTest, DividersKeepTheirMinimums) {
+    auto w = shownWindow();
+    w->panelDivider->shiftBy(-5000, 0);
+    EXPECT_EQ(w->canvasWindow->width(), kMinCanvasWidth);
+    w->panelDivider->shiftBy(5000, 0);
+    EXPECT_EQ(w->colorChooser->width(), kMinPanelColumnWidth);
+    EXPECT_EQ(w->panelTabs->width(), kMinPanelColumnWidth);
+    w->layersDivider->shiftBy(0, -5000);
+    EXPECT_EQ(w->layersWindow->height(), kMinPanelHeight);
+    w->layersDivider->shiftBy(0, 5000);
+    EXPECT_EQ(w->panelTabs->height(), kMinPanelHeight);
+    w->timelineDivider->shiftBy(0, 5000);
+    EXPECT_EQ(w->timeline->height(), kMinTimelineHeight);
+    // The next layout keeps the narrowed column and the heights the dividers left.
+    w->layoutPanels();
+    EXPECT_EQ(w->colorChooser->width(), kMinPanelColumnWidth);
+    EXPECT_EQ(w->timeline->height(), kMinTimelineHeight);
+}
+
+TEST_F(MainWindowTest, FirstStartWritesTheVersionThenTheDefaultsAtExit) {
+    {
+        auto w = shownWindow();
+        EXPECT_EQ(storedText("PreferencesVersion"), "1");
+        EXPECT_EQ(storedText("WindowWidth"), "(none)");
+    }
+    EXPECT_EQ(storedText("WindowX"), "100");
+    EXPECT_EQ(storedText("WindowWidth"), "1100");
+    EXPECT_EQ(storedText("PanelWidth"), "270");
+    EXPECT_EQ(storedText("LayersHeight"), "170");
+    EXPECT_EQ(storedText("TimelineHeight"), "130");
+    EXPECT_EQ(storedText("DrawGrids"), "1");
+    EXPECT_EQ(storedText("OnionBeforeFrames"), "1");
+    EXPECT_EQ(storedText("PaintColor"), "255.000000 208.000000 0.000000");
+    EXPECT_EQ(storedText("BackgroundColor"), "70.000000 70.000000 70.000000");
+    EXPECT_EQ(storedText("ColorManagementScheme"), "1");
+    // The onion skin always starts off: its switch is not kept.
+    EXPECT_EQ(storedText("OnionSkinEnabled"), "(none)");
+}
+
+TEST_F(MainWindowTest, SeededPreferencesAreAppliedAndAMovedWindowReopensThere) {
+    {
+        Preferences seed(preferencesPath().c_str());
+        seed.set(prefkeys::kWindowX, 30);
+        seed.set(prefkeys::kWindowY, 40);
+        seed.set(prefkeys::kWindowWidth, 640);
+        seed.set(prefkeys::kWindowHeight, 200); // below the minimum
+        seed.set(prefkeys::kPanelWidth, 250);
+        seed.set(prefkeys::kDrawGrids, false);
+        seed.set(prefkeys::kOnionBeforeFrames, 2);
+        seed.set(prefkeys::kOnionAfterFrames, 0);
+        seed.set(prefkeys::kPaintColor, "1 2 3");
+        seed.set(prefkeys::kBackgroundColor, "10 20 30");
+    }
+    {
+        auto w = shownWindow();
+        EXPECT_EQ(w->pos(), QPoint(30, 40));
+        EXPECT_EQ(w->size(), QSize(640, 500));
+        EXPECT_EQ(w->colorChooser->width(), 250);
+        EXPECT_FALSE(w->canvasWindow->isGridVisible());
+        EXPECT_EQ(w->canvasWindow->getOnionSkinFramesBefore(), 2);
+        EXPECT_EQ(w->canvasWindow->getOnionSkinFramesAfter(), 0);
+        EXPECT_FALSE(w->canvasWindow->isOnionSkinEnabled());
+        EXPECT_EQ(currentPaintColor, QMRGBColor(1, 2, 3, 255));
+        EXPECT_EQ(w->documents->backgroundColor, QMRGBColor(10, 20, 30, 255));
+        w->move(60, 70);
+    }
+    EXPECT_EQ(storedText("WindowX"), "60");
+    auto again = shownWindow();
+    EXPECT_EQ(again->pos(), QPoint(60, 70));
+}
+
+TEST_F(MainWindowTest, APositionOutsideTheDesktopIsIgnored) {
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        Preferences seed(preferencesPath().c_str());
+        seed.set(prefkeys::kWindowX, desktop.right() + 500);
+        seed.set(prefkeys::kWindowY, 10);
+    }
+    qtMainAppWindow w;
+    EXPECT_LE(w.pos().x(), desktop.right());
+}
+
+TEST_F(MainWindowTest, CloseAsksAboutUnsavedChangesEachTime) {
+    auto w = shownWindow();
+    w->documents->addDocument(8, 8);
+    w->refreshForDocument();
+    // Nothing changed: no question.
+    EXPECT_EQ(w->askToSaveChanges(), 2);
+    w->documents->currentDocument()->markModified();
+
+    answerer->replyIndex(0); // Cancel
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    answerer->replyIndex(2); // Save, which cannot succeed yet: the work stays
+    EXPECT_FALSE(w->close());
+    answerer->replyIndex(-1); // closed without a click
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(answerer->requests().size(), 3u);
+    answerer->replyIndex(1); // Don't Save
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(answerer->requests().size(), 4u);
+}
+
+TEST_F(MainWindowTest, KeysReachTheTools) {
+    auto w = shownWindow();
+    w->documents->addDocument(8, 8);
+    w->refreshForDocument();
+    qtToolManager& tools = *w->canvasWindow->getToolManager();
+
+    w->canvasWindow->selectTool(TOOL_POINTER, -1);
+    EXPECT_FALSE(sendKey(*w, Qt::Key_Escape, Qt::NoModifier)) << "may be a shortcut's";
+    w->canvasWindow->selectTool(TOOL_PAINT, -1);
+    EXPECT_TRUE(sendKey(*w, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_EQ(tools.currentToolKind(), TOOL_POINTER);
+
+    EXPECT_TRUE(sendKey(*w, Qt::Key_B, Qt::ShiftModifier));
+    EXPECT_EQ(tools.currentToolKind(), TOOL_MASK_PAINT);
+    EXPECT_FALSE(sendKey(*w, Qt::Key_B, Qt::ShiftModifier | Qt::ControlModifier));
+    EXPECT_TRUE(sendKey(*w, Qt::Key_Backspace, Qt::NoModifier));
+    EXPECT_TRUE(sendKey(*w, Qt::Key_Delete, Qt::NoModifier));
+    EXPECT_FALSE(sendKey(*w, Qt::Key_Q, Qt::NoModifier));
+}
+
+TEST_F(MainWindowTest, DropsAcceptTheFirstLocalFileOnly) {
+    auto w = shownWindow();
+    const QString folder = QString::fromStdString(home.temp().path());
+    struct Case {
+        QList<QUrl> urls;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{QUrl::fromLocalFile(folder + "/a b/ü.png"), QUrl::fromLocalFile(folder + "/second.png")},
+         true},
+        {{QUrl("https://example.org/a.png")}, false},
+        {{QUrl("https://example.org/a.png"), QUrl::fromLocalFile(folder + "/a.png")}, false},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        data.setUrls(c.urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(w.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.setAccepted(false);
+        QApplication::sendEvent(w.get(), &drop);
+        EXPECT_EQ(drop.isAccepted(), c.accepted) << c.urls.first().toString().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, PanelSignalsRebuildTheDisplayOnce) {
+    auto w = shownWindow();
+    w->documents->addDocument(8, 8);
+    w->refreshForDocument();
+    int before = rebuilds(*w);
+    emit w->layersWindow->changedDrawing();
+    EXPECT_EQ(rebuilds(*w) - before, 1);
+    before = rebuilds(*w);
+    emit w->layersWindow->currentLayerPreviewDrawRequest();
+    EXPECT_EQ(rebuilds(*w) - before, 1);
+    before = rebuilds(*w);
+    emit w->layersWindow->layerChanged();
+    EXPECT_EQ(rebuilds(*w) - before, 0);
+    // Synchronous rebuilds leave no delayed one behind.
+    EXPECT_FALSE(w->canvasWindow->getUpdateTimer()->isActive());
+}
+
+TEST_F(MainWindowTest, TogglePixelPreviewFlipsTheDocumentAndRebuilds) {
+    auto w = shownWindow();
+    int before = rebuilds(*w);
+    w->togglePixelPreview();
+    EXPECT_EQ(rebuilds(*w) - before, 1);
+    Document* d = w->documents->addDocument(8, 8);
+    const bool was = d->pixelPreview;
+    w->togglePixelPreview();
+    EXPECT_EQ(d->pixelPreview, !was);
+}
+
+TEST_F(MainWindowTest, ColorManagementSchemeOutsideTheMenuIsTheDefault) {
+    qtMainAppWindow w;
+    struct Case {
+        int mode, scheme, working;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 1, 3}, {2, 2, 0}, {3, 3, 4},
+                          {4, 4, 0}, {5, 1, 3}, {-1, 1, 3}};
+    for (const Case& c : cases) {
+        w.setColorManagementScheme(c.mode);
+        EXPECT_EQ(w.colorScheme, c.scheme) << c.mode;
+        EXPECT_EQ(w.workingScheme, c.working) << c.mode;
+        EXPECT_EQ(w.preferences.get(prefkeys::kColorManagementScheme), c.scheme) << c.mode;
+        EXPECT_EQ(w.canvasWindow->getDisplayColorManager().scheme, c.working) << c.mode;
+    }
+}
+
+TEST_F(MainWindowTest, PanelStyleSheets) {
+    EXPECT_EQ(panelStyleSheet(false).toStdString(),
+              "QWidget {background-color:#303030; border-radius: 4px;}"
+              "QLineEdit{background-color:#3c3c3c;border-radius:3px}");
+    EXPECT_EQ(panelStyleSheet(true).toStdString(),
+              "QWidget {background-color:#282828; border-radius: 4px;}"
+              "QLineEdit{background-color:#3c3c3c;border-radius:3px}");
+}
+
+// From a shown window to a stroke and its undo, as a user would: a new 32 x 32 project, the
+// brush, a drag across the canvas, then closing with the unsaved-changes question.
+TEST_F(MainWindowTest, EndToEndStrokeUndoAndClose) {
+    auto w = shownWindow();
+    canvasTilingMode = 0;
+    w->setColorManagementScheme(0);
+    EXPECT_TRUE(w->newProjectButton->isVisible());
+
+    IntImage blank(32, 32, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    blank.fill(QMDoubleColor(0, 0, 0, 0));
+    Document* document = new Document(blank, "Layer");
+    w->documents->documents.append(document);
+    w->documents->currentIndex = w->documents->documents.count - 1;
+    document->pixelWidth = document->pixelHeight = 32;
+    w->refreshForDocument();
+    w->canvasWindow->rebuildDisplay(true, nullptr);
+    EXPECT_FALSE(w->newProjectButton->isVisible());
+
+    w->canvasWindow->selectTool(TOOL_PAINT, -1);
+    const ViewRect shown = w->canvasWindow->getView().canvasRectInWindow();
+    const float unit = shown.width / 32.0f;
+    auto at = [&](float x, float y) {
+        return QPoint(int(shown.x + unit * x), int(shown.y + unit * y));
+    };
+    std::vector<QPoint> across;
+    for (float x = 4.5f; x <= 26.5f; x += 2.0f) across.push_back(at(x, 16.5f));
+    stroke(*w->canvasWindow, across);
+
+    DocumentLayer* layer = document->getCurrentLayer();
+    ASSERT_NE(layer, nullptr);
+    // The stored paint colour is 255 208 0.
+    EXPECT_EQ(redAlpha(testdoc::layerKeyImage(*layer), 16, 16), std::make_pair(255, 255));
+    EXPECT_EQ(redAlpha(testdoc::layerKeyImage(*layer), 16, 2).second, 0);
+    ASSERT_NE(w->canvasWindow->getComposite(), nullptr);
+    EXPECT_EQ(redAlpha(*w->canvasWindow->getComposite(), 16, 16), std::make_pair(255, 255));
+    EXPECT_EQ(document->undoStack.changeCounter, 1);
+
+    document->undo();
+    w->refreshForDocument();
+    w->canvasWindow->rebuildDisplay(true, nullptr);
+    EXPECT_EQ(redAlpha(testdoc::layerKeyImage(*layer), 16, 16).second, 0);
+    EXPECT_EQ(redAlpha(*w->canvasWindow->getComposite(), 16, 16).second, 0);
+    EXPECT_EQ(document->undoStack.changeCounter, 0);
+
+    stroke(*w->canvasWindow, {at(16.5f, 4.5f), at(16.5f, 20.5f)});
+    EXPECT_EQ(document->undoStack.changeCounter, 1);
+
+    answerer->replyIndex(0);
+    EXPECT_FALSE(w->close());
+    answerer->replyIndex(1);
+    EXPECT_TRUE(w->close());
+    w.reset();
+    EXPECT_EQ(storedText("WindowWidth"), "1100");
+}
