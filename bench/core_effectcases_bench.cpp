@@ -4,6 +4,8 @@
 #include "core/imageeffect/imageeffectparticles.h"
 #include "tests/support/effectfixtures.h"
 
+#include "bench/benchapply.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -14,19 +16,6 @@ IntImage smallSprite(int size) {
     layer.fill(QMDoubleColor{0.0, 0.0, 0.0, 0.0});
     layer.paste(effectfixture::sprite(32), size / 2 - 16, size / 2 - 16);
     return layer;
-}
-
-void run(benchmark::State& state, ImageEffect& effect, const IntImage& source,
-         const EffectRenderContext& ctx) {
-    IntImage image;
-    for (auto _ : state) {
-        state.PauseTiming();
-        image = source;
-        state.ResumeTiming();
-        effect.apply(image, ctx);
-        benchmark::DoNotOptimize(image.getData());
-    }
-    state.SetItemsProcessed(state.iterations() * image.getWidth() * image.getHeight());
 }
 
 void particles(benchmark::State& state, int kind, int count, float time) {
@@ -42,7 +31,7 @@ void particles(benchmark::State& state, int kind, int count, float time) {
     effect.pEmitterRandomness = 0.5f;
     EffectRenderContext ctx = effectfixture::context(size, nullptr);
     ctx.time = time;
-    run(state, effect, source, ctx);
+    timeEffectApply(state, effect, source, ctx);
 }
 
 void BM_Particles_Field20_RGBA8(benchmark::State& state) {
@@ -68,7 +57,7 @@ void BM_Mirror_LayerAxis_RGBA8(benchmark::State& state) {
     effectfixture::FixtureLayer layer(size);
     EffectRenderContext ctx = effectfixture::context(size, &layer);
     ctx.layerMatrix.makeRotation(Point3f{0.0f, 0.0f, -1.0f}, 10.0f);
-    run(state, effect, source, ctx);
+    timeEffectApply(state, effect, source, ctx);
 }
 
 void BM_Mirror_ContentTop_RGBA8(benchmark::State& state) {
@@ -78,7 +67,7 @@ void BM_Mirror_ContentTop_RGBA8(benchmark::State& state) {
     effect.getParameterPointer(effect.getAxisIndex(), 0)
         ->setChoiceIndex(ImageEffectMirror::MIRROR_CONTENT_TOP);
     effect.getParameterPointer(effect.getOpacityIndex(), 0)->setDouble(0.5);
-    run(state, effect, source, effectfixture::context(size, nullptr));
+    timeEffectApply(state, effect, source, effectfixture::context(size, nullptr));
 }
 
 } // namespace

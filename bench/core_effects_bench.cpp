@@ -4,6 +4,8 @@
 #include "core/imageeffect/imageeffect.h"
 #include "tests/support/effectfixtures.h"
 
+#include "bench/benchapply.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,16 +20,7 @@ void applyEffect(benchmark::State& state, const ImageEffect* prototype, bool pho
     std::unique_ptr<ImageEffect> effect(prototype->duplicate());
     effect->setEnabledAtFrame(true, 0);
     effectfixture::FixtureLayer layer(kSize);
-    const EffectRenderContext ctx = effectfixture::context(kSize, &layer);
-    IntImage image;
-    for (auto _ : state) {
-        state.PauseTiming();
-        image = source;
-        state.ResumeTiming();
-        effect->apply(image, ctx);
-        benchmark::DoNotOptimize(image.getData());
-    }
-    state.SetItemsProcessed(state.iterations() * kSize * kSize);
+    timeEffectApply(state, *effect, source, effectfixture::context(kSize, &layer));
 }
 
 void registerEffectBenchmarks() {

@@ -6,6 +6,8 @@
 #include "core/imageeffect/intimagemod.h"
 #include "tests/support/effectfixtures.h"
 
+#include "bench/benchapply.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,16 +17,8 @@ namespace {
 template <typename Mod> void adjustmentPass(benchmark::State& state, double amount) {
     const int size = int(state.range(0));
     const IntImage source = effectfixture::photo(size);
-    IntImage image;
     Mod mod(amount);
-    for (auto _ : state) {
-        state.PauseTiming();
-        image = source;
-        state.ResumeTiming();
-        mod.apply(image);
-        benchmark::DoNotOptimize(image.getData());
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(size) * size);
+    timeOnCopies(state, source, [&](IntImage& image) { mod.apply(image); });
 }
 
 void BM_IntImageMod_Saturation_RGBA8(benchmark::State& state) {
@@ -65,16 +59,7 @@ void runEffect(benchmark::State& state, ImageEffect& effect) {
     const int size = int(state.range(0));
     const IntImage source = effectfixture::photo(size);
     effectfixture::FixtureLayer layer(size);
-    const EffectRenderContext ctx = effectfixture::context(size, &layer);
-    IntImage image;
-    for (auto _ : state) {
-        state.PauseTiming();
-        image = source;
-        state.ResumeTiming();
-        effect.apply(image, ctx);
-        benchmark::DoNotOptimize(image.getData());
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(size) * size);
+    timeEffectApply(state, effect, source, effectfixture::context(size, &layer));
 }
 
 void BM_Effect_Color_Adjustments_AllFour_Photo(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Project save and load: an animation of 50 layers of 512² × 24 frames with image keys on 30 %
-// of the frames, and a 20-layer 2048² still, each beside Zstandard alone compressing and
-// decompressing the same raw image bytes at level 5 (the floor of the format). The peak resident
+// of the frames, and a 20-layer 2048² still, each beside the same with the images handled one
+// after another and beside Zstandard alone compressing and decompressing the same raw image
+// bytes at level 5 on one thread (the floor of the serial format). The peak resident
 // size is reported so that a save or load that expands every image would show.
 #include "core/document.h"
 #include "core/frameimagedata.h"
@@ -115,14 +116,14 @@ std::int64_t pixels(const Fixture& f) {
     return n;
 }
 
-void BM_ProjectSave(benchmark::State& state) {
+void projectSave(benchmark::State& state, bool parallel) {
     const Fixture f = makeFixture(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     const std::string path = scratch().path + "/save.snf";
     for (auto _ : state) {
         state.PauseTiming();
         const std::string folder = scratch().work();
         state.ResumeTiming();
-        if (!f.doc->saveProject(folder, path, false)) state.SkipWithError("save failed");
+        if (!f.doc->saveProject(folder, path, false, parallel)) state.SkipWithError("save failed");
         state.PauseTiming();
         fs::remove_all(folder);
         state.ResumeTiming();
@@ -133,7 +134,7 @@ void BM_ProjectSave(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * pixels(f));
 }
 
-void BM_ProjectLoad(benchmark::State& state) {
+void projectLoad(benchmark::State& state, bool parallel) {
     const Fixture f = makeFixture(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     const std::string path = scratch().path + "/load.snf";
     if (!f.doc->saveProject(scratch().work(), path, false)) state.SkipWithError("save failed");
@@ -142,7 +143,7 @@ void BM_ProjectLoad(benchmark::State& state) {
         const std::string folder = scratch().work();
         auto doc = std::make_unique<Document>(1, 1);
         state.ResumeTiming();
-        if (doc->loadProject(folder, path) != 1) state.SkipWithError("load failed");
+        if (doc->loadProject(folder, path, parallel) != 1) state.SkipWithError("load failed");
         state.PauseTiming();
         doc.reset();
         fs::remove_all(folder);
@@ -150,6 +151,20 @@ void BM_ProjectLoad(benchmark::State& state) {
     }
     state.counters["MB_peak_rss"] = peakMegabytes();
     state.SetItemsProcessed(state.iterations() * pixels(f));
+}
+
+void BM_ProjectSave(benchmark::State& state) {
+    projectSave(state, true);
+}
+// The same writer with the images compressed one after another.
+void BM_ProjectSaveSerial(benchmark::State& state) {
+    projectSave(state, false);
+}
+void BM_ProjectLoad(benchmark::State& state) {
+    projectLoad(state, true);
+}
+void BM_ProjectLoadSerial(benchmark::State& state) {
+    projectLoad(state, false);
 }
 
 void BM_ProjectZstdCompress_Level5(benchmark::State& state) {
@@ -201,8 +216,10 @@ void BM_ProjectZstdDecompress_Level5(benchmark::State& state) {
         ->Iterations(2)
 
 PROJECT_CASES(BM_ProjectSave);
+PROJECT_CASES(BM_ProjectSaveSerial);
 PROJECT_CASES(BM_ProjectZstdCompress_Level5);
 PROJECT_CASES(BM_ProjectLoad);
+PROJECT_CASES(BM_ProjectLoadSerial);
 PROJECT_CASES(BM_ProjectZstdDecompress_Level5);
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "core/imageeffect/imageeffectrepeat.h"
 #include "tests/support/effectfixtures.h"
 
+#include "bench/benchapply.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -12,15 +14,7 @@ namespace {
 void timeApply(benchmark::State& state, ImageEffect& effect, const IntImage& source) {
     effectfixture::FixtureLayer layer(source.getWidth());
     const EffectRenderContext ctx = effectfixture::context(source.getWidth(), &layer);
-    IntImage image;
-    for (auto _ : state) {
-        state.PauseTiming();
-        image = source;
-        state.ResumeTiming();
-        effect.apply(image, ctx);
-        benchmark::DoNotOptimize(image.getData());
-    }
-    state.SetItemsProcessed(state.iterations() * source.getWidth() * source.getHeight());
+    timeEffectApply(state, effect, source, ctx);
 }
 
 void BM_Repeat_FillStep1_Tile64(benchmark::State& state) {

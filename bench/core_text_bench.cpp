@@ -4,6 +4,8 @@
 
 #include "std_core/graphics/intimage.h"
 
+#include "bench/benchapply.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,14 +63,7 @@ void BM_TextEffect(benchmark::State& state, IntImage (*fixture)(int), int textLe
     }
     EffectRenderContext ctx;
     ctx.documentWidth = ctx.documentHeight = side;
-    IntImage image;
-    for (auto _ : state) {
-        state.PauseTiming();
-        image = source;
-        state.ResumeTiming();
-        effect.apply(image, ctx);
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(side) * side);
+    timeEffectApply(state, effect, source, ctx);
     state.SetLabel("pixels");
 }
 BENCHMARK_CAPTURE(BM_TextEffect, Sprite, sprite, 0)->Arg(512)->Unit(benchmark::kMillisecond);

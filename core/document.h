@@ -209,7 +209,15 @@ public:
     // 0: no document could be read (then only the cached composite changed), or the file held
     // more frames x layers than can be kept (the caller discards the document); 1: loaded;
     // 2: loaded, written by a newer format version. See loadIncomplete.
+    // An archive that could only partly be unpacked gives a load marked incomplete. Files
+    // already in a folder that is not empty are never read: the archive then goes to a new
+    // folder inside it.
     int loadProject(const std::string& folder, const std::string& path);
+    // The same with the layer images compressed or decoded one after another on the calling
+    // thread (parallel false); the files and documents are identical either way.
+    bool saveProject(const std::string& folder, const std::string& path, bool asTemplate,
+                     bool parallel);
+    int loadProject(const std::string& folder, const std::string& path, bool parallel);
 };
 
 class DocumentList {

@@ -17,11 +17,20 @@
 #include "std_core/data/qmassert.h"
 #include "std_core/data/qmxmlnode.h"
 #include "std_core/graphics/intimage.h"
+#include "std_core/platform/parallel.h"
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -203,21 +212,51 @@ public:
         return true;
     }
 
+    // Expands, compresses and writes every image the layers named. Each image is expanded
+    // inside its own job and dropped when its file is written, so at most one full image per
+    // worker is in memory; the names were fixed in file order, so the files and hence the
+    // archive are the same whichever job finishes first. False when any image failed.
+    bool storeImages(bool parallel) {
+        std::vector<char> stored(pending_.size(), 0);
+        auto store = [&](int i) {
+            const PendingImage& job = pending_[std::size_t(i)];
+            const std::optional<IntImage> image = storedImage(*job.data, asTemplate_);
+            stored[std::size_t(i)] = image && saveLayerImage(folder_, job.name, *image);
+        };
+        if (parallel)
+            parallelFor(int(pending_.size()), store);
+        else
+            for (int i = 0; i < int(pending_.size()); ++i) store(i);
+        return std::find(stored.begin(), stored.end(), 0) == stored.end();
+    }
+
 private:
+    struct PendingImage {
+        const FrameImageData* data; // the document's, unchanged until storeImages
+        std::string name;           // without the extension
+    };
+
+    // The name the image will have; storeImages writes it.
     std::optional<std::string> storeImage(const FrameImageData& data) {
-        const std::optional<IntImage> image = storedImage(data, asTemplate_);
-        if (!image) return std::nullopt;
-        return saveLayerImage(folder_, numberedFileName("image_", "", counter_), *image);
+        if (pending_.size() >= std::size_t(std::numeric_limits<int>::max())) return std::nullopt;
+        pending_.push_back({&data, numberedFileName("image_", "", counter_)});
+        return pending_.back().name + ".tsrz";
     }
 
     std::string folder_;
     bool asTemplate_;
     int counter_ = 0;
+    std::vector<PendingImage> pending_;
 };
 
 } // namespace
 
 bool Document::saveProject(const std::string& folder, const std::string& path, bool asTemplate) {
+    return saveProject(folder, path, asTemplate, true);
+}
+
+bool Document::saveProject(const std::string& folder, const std::string& path, bool asTemplate,
+                           bool parallel) {
     QMXmlNode root;
     QMXmlNode& document = root.children.emplace_back();
     document.name = "document";
@@ -259,6 +298,7 @@ bool Document::saveProject(const std::string& folder, const std::string& path, b
         layer->setCurrentFrame(current);
         if (!written) return false;
     }
+    if (!writer.storeImages(parallel)) return false;
 
     if (!root.writeFile(folder + kDocumentFile)) return false;
     return FolderArchive::pack(QMString(folder.c_str()), QMString(path.c_str()));
@@ -266,10 +306,80 @@ bool Document::saveProject(const std::string& folder, const std::string& path, b
 
 namespace {
 
+using BitmapData = std::shared_ptr<FrameImageDataBitmap>;
+
+// A stored image as the reader keeps it: decoded and compacted, or null when it cannot be read.
+BitmapData loadStoredBitmap(const std::string& folder, const std::string& name) {
+    std::optional<IntImage> image = loadStoredImage(folder, name);
+    if (!image) return nullptr;
+    auto data = std::make_shared<FrameImageDataBitmap>();
+    data->fullImage = std::make_unique<IntImage>(std::move(*image));
+    data->updateContentBounds();
+    data->compact();
+    return data;
+}
+
+// The images a project names, decoded and compacted in parallel ahead of the reader, which
+// then takes each by the element that names it. The reader's limits are applied here too, so a
+// file cannot make this decode more than the reader could keep; an element not prepared here is
+// decoded by the reader itself.
+class PreparedImages {
+public:
+    PreparedImages(const QMXmlNode& document, const std::string& folder) {
+        std::int64_t bitmapLayers = 0;
+        for (const QMXmlNode& layer : document.children) {
+            if (layer.name != "layer") continue;
+            const std::string type = layer.getAttribute("type", "");
+            if (type == "master" || type == "vector") continue;
+            if (type != "bitmap" || ++bitmapLayers > projectlimits::kMaxLayers) break;
+            add(layer, "file");
+            const QMXmlNode* keys = layer.findChild("keyframes");
+            if (!keys) continue;
+            int frames = 1;
+            for (std::size_t l = 1; l < keys->children.size(); ++l) {
+                const QMXmlNode& f = keys->children[l];
+                if (f.name != "frame" || !f.hasAttribute("imagefile")) continue;
+                if (++frames > projectlimits::kMaxFrames) break;
+                add(f, "imagefile");
+            }
+        }
+        parallelFor(int(jobs_.size()), [&](int i) {
+            Job& job = jobs_[std::size_t(i)];
+            job.data = loadStoredBitmap(folder, job.element->getAttribute(job.attribute, ""));
+        });
+        for (std::size_t i = 0; i < jobs_.size(); ++i) index_.emplace(jobs_[i].element, i);
+    }
+
+    // The prepared image of the element (null when it could not be read), handed over once;
+    // nothing when the element was not prepared.
+    std::optional<BitmapData> take(const QMXmlNode& element) {
+        const auto found = index_.find(&element);
+        if (found == index_.end()) return std::nullopt;
+        BitmapData data = std::move(jobs_[found->second].data);
+        index_.erase(found);
+        return data;
+    }
+
+private:
+    struct Job {
+        const QMXmlNode* element;
+        const char* attribute;
+        BitmapData data;
+    };
+
+    void add(const QMXmlNode& element, const char* attribute) {
+        if (jobs_.size() < std::size_t(std::numeric_limits<int>::max()))
+            jobs_.push_back({&element, attribute, nullptr});
+    }
+
+    std::vector<Job> jobs_;
+    std::unordered_map<const QMXmlNode*, std::size_t> index_;
+};
+
 class ProjectReader {
 public:
-    ProjectReader(Document& document, const std::string& folder)
-        : doc_(document), folder_(folder) {}
+    ProjectReader(Document& document, const std::string& folder, PreparedImages* prepared)
+        : doc_(document), folder_(folder), prepared_(prepared) {}
 
     // False when the layer list must end here.
     bool readLayer(const QMXmlNode& e) {
@@ -288,11 +398,9 @@ public:
                 created =
                     std::make_unique<DocumentLayer>(std::make_shared<FrameImageDataVector>(), name);
             } else {
-                const std::optional<IntImage> image =
-                    loadStoredImage(folder_, e.getAttribute("file", ""));
+                BitmapData image = bitmapOf(e, "file");
                 if (!image) return false;
-                created = std::make_unique<DocumentLayer>(
-                    std::make_shared<FrameImageDataBitmap>(*image), name);
+                created = std::make_unique<DocumentLayer>(std::move(image), name);
                 created->compactImages();
             }
             readLayerState(e, *created);
@@ -347,15 +455,10 @@ private:
             }
             cell.keyImage = realFlag(f, "keyimage", false);
             if (l >= 1 && bitmap && f.hasAttribute("imagefile")) {
-                const std::optional<IntImage> image =
-                    loadStoredImage(folder_, f.getAttribute("imagefile", ""));
-                if (image) {
-                    auto data = std::make_shared<FrameImageDataBitmap>(*image);
-                    data->compact();
-                    cell.image = std::move(data);
-                } else {
+                if (BitmapData image = bitmapOf(f, "imagefile"))
+                    cell.image = std::move(image);
+                else
                     incomplete = true;
-                }
             }
             const QMXmlNode* bezier = f.findChild("bezierimage");
             if (bezier && vector) readBezierImage(*bezier, layer, l == 0 ? &copy[0] : &cell);
@@ -408,10 +511,28 @@ private:
         }
     }
 
+    BitmapData bitmapOf(const QMXmlNode& e, const char* attribute) {
+        if (prepared_)
+            if (std::optional<BitmapData> data = prepared_->take(e)) return std::move(*data);
+        return loadStoredBitmap(folder_, e.getAttribute(attribute, ""));
+    }
+
     Document& doc_;
     std::string folder_;
+    PreparedImages* prepared_; // null: every image is decoded when the reader reaches it
     std::int64_t layerCount_ = 0;
 };
+
+// The folder to unpack into: the caller's when it is empty, else a new one inside it, so that
+// no file left there can be read as part of the project. Ends with '/'; nothing on failure.
+std::optional<std::string> unpackFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (std::filesystem::is_empty(folder, error) && !error) return folder;
+    std::string pattern = folder + "unpack-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return std::nullopt;
+    return pattern + "/";
+}
 
 // Applies dimensions; false when the sizes are missing, below 1 or over the limits.
 struct Dimensions {
@@ -457,13 +578,22 @@ std::optional<Dimensions> readDimensions(const QMXmlNode* e) {
 } // namespace
 
 int Document::loadProject(const std::string& folder, const std::string& path) {
+    return loadProject(folder, path, true);
+}
+
+int Document::loadProject(const std::string& callerFolder, const std::string& path, bool parallel) {
     clearCachedComposite();
     loadIncomplete = false;
-    FolderArchive::unpack(QMString(path.c_str()), QMString(folder.c_str()));
+    const std::optional<std::string> unpacked = unpackFolder(callerFolder);
+    if (!unpacked) return 0;
+    const std::string& folder = *unpacked;
+    const bool whole = FolderArchive::unpack(QMString(path.c_str()), QMString(folder.c_str()));
     QMXmlNode root;
     if (!root.readFile(folder + kDocumentFile)) return 0;
     const QMXmlNode* document = root.findChild("document");
     if (!document) return 0;
+    // Whatever the damaged archive still gave is read; the document is then partial.
+    if (!whole) loadIncomplete = true;
     const int fileVersion = readIntAttribute(*document, "version").value_or(0);
     const int result = fileVersion > kDocumentVersion ? 2 : 1;
 
@@ -498,7 +628,9 @@ int Document::loadProject(const std::string& folder, const std::string& path) {
         }
     }
 
-    ProjectReader reader(*this, folder);
+    std::optional<PreparedImages> prepared;
+    if (parallel) prepared.emplace(*document, folder);
+    ProjectReader reader(*this, folder, prepared ? &*prepared : nullptr);
     for (const QMXmlNode& child : document->children) {
         if (child.name != "layer") continue;
         if (!reader.readLayer(child)) {

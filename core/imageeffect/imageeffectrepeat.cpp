@@ -5,9 +5,12 @@
 
 #include "core/imageeffect/effectregistry.h"
 #include "core/imageeffect/effectutil.h"
+#include "core/imageeffect/imageeffectrepeat_p.h"
 #include "std_core/graphics/blendmode.h"
+#include "std_core/platform/parallel.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -19,11 +22,10 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) { // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// The tile positions along one axis in drawing order, only those where a tile of `size` meets
-// 0 .. extent - 1. A count of 0 fills the axis; with a positive step from
-// (start rem step) - 2 step up to extent + step, with a negative one every position
-// start + k step in increasing k. A count of n draws start + k step for k = 0 .. n - 1 when the
-// step is positive, the start alone for n = 1, and nothing for n >= 2 with a negative step.
+} // namespace
+
+namespace repeat_detail {
+
 std::vector<int> tilePositions(std::int64_t start, std::int64_t step, std::int64_t count,
                                std::int64_t size, std::int64_t extent) {
     std::vector<int> positions;
@@ -65,7 +67,119 @@ std::vector<int> tilePositions(std::int64_t start, std::int64_t step, std::int64
     return positions;
 }
 
+void drawTiles(IntImage& image, const IntImage& tile, const std::vector<int>& columns,
+               const std::vector<int>& rows) {
+    for (int y : rows)
+        for (int x : columns) image.composite(tile, x, y, BLEND_NORMAL);
+}
+
+bool hasBinaryAlpha(const IntImage& tile) {
+    const std::uint8_t* p = tile.getData8();
+    const std::size_t n = std::size_t(tile.getWidth()) * std::size_t(tile.getHeight());
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[4 * i + 3] != 0 && p[4 * i + 3] != 255) return false;
+    return true;
+}
+
+namespace {
+
+// One axis of the grid: positions p0 + i step for i = 0 .. n - 1, drawn in increasing i (as
+// tilePositions lists them), each covering size pixels.
+struct Axis {
+    std::int64_t p0 = 0, step = 1, n = 0, size = 0;
+    explicit Axis(const std::vector<int>& positions, std::int64_t size) : size(size) {
+        n = std::int64_t(positions.size());
+        if (n > 0) p0 = positions[0];
+        if (n > 1) step = std::int64_t(positions[1]) - positions[0];
+    }
+    // The largest i whose tile covers t, and its offset t - p0 - i step; false when none does.
+    bool lastCovering(std::int64_t t, std::int64_t& i, std::int64_t& u) const {
+        const std::int64_t d = t - p0;
+        if (step > 0) {
+            i = std::min(n - 1, floorDivide(d, step));
+        } else {
+            i = std::min(n - 1, floorDivide(size - 1 - d, -step));
+        }
+        if (i < 0) return false;
+        u = d - i * step;
+        return u >= 0 && u < size;
+    }
+    static std::int64_t floorDivide(std::int64_t a, std::int64_t b) { // b > 0
+        return a >= 0 ? a / b : -((-a + b - 1) / b);
+    }
+};
+
 } // namespace
+
+// An opaque tile pixel replaces the destination and a hidden one leaves it, so the result at a
+// pixel is the last tile in drawing order that is opaque there. Along a row of tiles that is
+// found from a table of the next opaque offset in steps of the grid step; the rows of the grid
+// are then tried from the last drawn down. Output rows are independent.
+void drawBinaryTiles(IntImage& image, const IntImage& tile, const std::vector<int>& columns,
+                     const std::vector<int>& rows) {
+    if (columns.empty() || rows.empty()) return;
+    const int w = tile.getWidth(), h = tile.getHeight();
+    const int width = image.getWidth();
+    const Axis ax(columns, w), ay(rows, h);
+    const std::uint8_t* t8 = tile.getData8();
+    auto opaque = [&](std::int64_t u, std::int64_t v) {
+        return t8[4 * (std::size_t(v) * std::size_t(w) + std::size_t(u)) + 3] != 0;
+    };
+    // hit[v * width + x]: the tile column drawn last and opaque at image column x in tile row
+    // v, or -1.
+    std::vector<int> hit(std::size_t(h) * std::size_t(width), -1);
+    parallelFor(h, [&](int v) {
+        // Same-residue search towards the earlier tiles: offsets grow with a positive step and
+        // shrink with a negative one.
+        const std::int64_t stride = ax.n > 1 ? ax.step : 0;
+        std::vector<int> next(std::size_t(w), -1);
+        if (stride > 0) {
+            for (int u = w - 1; u >= 0; --u)
+                next[std::size_t(u)] = opaque(u, v)     ? u
+                                       : u + stride < w ? next[std::size_t(u + stride)]
+                                                        : -1;
+        } else if (stride < 0) {
+            for (int u = 0; u < w; ++u)
+                next[std::size_t(u)] = opaque(u, v)      ? u
+                                       : u + stride >= 0 ? next[std::size_t(u + stride)]
+                                                         : -1;
+        } else {
+            for (int u = 0; u < w; ++u) next[std::size_t(u)] = opaque(u, v) ? u : -1;
+        }
+        int* out = hit.data() + std::size_t(v) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            std::int64_t i, u;
+            if (!ax.lastCovering(x, i, u)) continue;
+            const int found = next[std::size_t(u)];
+            if (found < 0) continue;
+            // The tile that places offset `found` at x must exist: index i - (found - u) / step.
+            if (stride != 0 && i - (found - u) / stride < 0) continue;
+            out[x] = found;
+        }
+    });
+    std::uint8_t* base = image.getData8();
+    parallelFor(image.getHeight(), [&](int y) {
+        std::int64_t i, v;
+        if (!ay.lastCovering(y, i, v)) return;
+        std::uint8_t* row = base + image.sampleIndex(0, y);
+        for (int x = 0; x < width; ++x) {
+            // Earlier grid rows cover y at offsets v - k step for k = 1, 2, ... down to row 0.
+            std::int64_t ti = i, tv = v;
+            while (ti >= 0 && tv >= 0 && tv < h) {
+                const int u = hit[std::size_t(tv) * std::size_t(width) + std::size_t(x)];
+                if (u >= 0) {
+                    std::memcpy(row + 4 * std::size_t(x), t8 + 4 * (std::size_t(tv) * w + u), 4);
+                    break;
+                }
+                if (ay.n <= 1) break;
+                --ti;
+                tv += ay.step;
+            }
+        }
+    });
+}
+
+} // namespace repeat_detail
 
 ImageEffectRepeat::ImageEffectRepeat(bool enabled) : ImageEffect(enabled) {
     auto add = [this](const char* key, const char* label, bool hasMin) {
@@ -101,8 +215,12 @@ void ImageEffectRepeat::apply(IntImage& image, const EffectRenderContext& ctx) {
     image.copyRegionTo(tile, b.x, b.y);
     image.clearAlpha();
 
-    const std::vector<int> columns = tilePositions(b.x, stepX, cx, b.width, image.getWidth());
-    const std::vector<int> rows = tilePositions(b.y, stepY, cy, b.height, image.getHeight());
-    for (int y : rows)
-        for (int x : columns) image.composite(tile, x, y, BLEND_NORMAL);
+    const std::vector<int> columns =
+        repeat_detail::tilePositions(b.x, stepX, cx, b.width, image.getWidth());
+    const std::vector<int> rows =
+        repeat_detail::tilePositions(b.y, stepY, cy, b.height, image.getHeight());
+    if (repeat_detail::hasBinaryAlpha(tile))
+        repeat_detail::drawBinaryTiles(image, tile, columns, rows);
+    else
+        repeat_detail::drawTiles(image, tile, columns, rows);
 }

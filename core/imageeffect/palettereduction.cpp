@@ -1,6 +1,6 @@
 // Nearest-colour mapping and the k-means step. The bucket of each pixel is found row-parallel;
-// the bucket sums then run on one thread in memory order, because the order of the double
-// additions is part of the result.
+// each bucket's sum then runs in memory order, because the order of the double additions is
+// part of the result; different buckets are summed in parallel.
 #include "core/imageeffect/palettereduction.h"
 
 #include "core/imageeffect/colorindexmap.h"
@@ -83,24 +83,26 @@ QMArray<QMRGBColor> refinePalette(const IntImage& image, const QMArray<QMRGBColo
         }
     });
 
-    std::vector<std::int64_t> members(std::size_t(count), 0);
-    for (std::int32_t b : bucket)
-        if (b >= 0) ++members[std::size_t(b)];
-    std::vector<double> share(entries.size());
-    for (int j = 0; j < count; ++j) share[j] = members[j] > 0 ? 1.0 / double(members[j]) : 0.0;
-
+    // Each colour's sum runs over its own pixels in memory order, so the colours can be summed
+    // side by side without changing a single addition.
     std::vector<double> sums(std::size_t(count) * 3, 0.0);
-    const std::uint8_t* p = data;
-    for (std::int32_t b : bucket) {
-        if (b >= 0) {
-            const double s = share[std::size_t(b)];
-            double* sum = sums.data() + 3 * std::size_t(b);
-            sum[0] += double(p[0]) * s;
-            sum[1] += double(p[1]) * s;
-            sum[2] += double(p[2]) * s;
+    parallelFor(count, [&](int j) {
+        std::int64_t members = 0;
+        for (std::int32_t b : bucket) members += b == j;
+        if (members == 0) return;
+        const double s = 1.0 / double(members);
+        double sum[3] = {0.0, 0.0, 0.0};
+        const std::uint8_t* p = data;
+        for (std::int32_t b : bucket) {
+            if (b == j) {
+                sum[0] += double(p[0]) * s;
+                sum[1] += double(p[1]) * s;
+                sum[2] += double(p[2]) * s;
+            }
+            p += 4;
         }
-        p += 4;
-    }
+        for (int k = 0; k < 3; ++k) sums[3 * std::size_t(j) + std::size_t(k)] = sum[k];
+    });
 
     QMArray<QMRGBColor> refined;
     for (int j = 0; j < count; ++j)

@@ -20,15 +20,15 @@ constexpr int kRowGap = 10;
 constexpr int kBottomGap = 10;
 constexpr int kBottomMargin = 24; // below the bottom widgets' row, of which 14 under them
 
-QLabel* makeRowLabel(QWidget* row, const QString& text) {
+} // namespace
+
+QLabel* createRowLabel(QWidget* row, const QString& text) {
     auto* label = new QLabel(text, row);
     label->setStyleSheet(QStringLiteral("background:transparent;"));
     // Sized now, so that the first layout measures the same label as every later one.
     label->adjustSize();
     return label;
 }
-
-} // namespace
 
 LabelledRowGeometry labelledRowGeometry(int width, QSize labelSize, int labelHeightBefore,
                                         const std::vector<int>& controlHeights,
@@ -74,7 +74,7 @@ qtStackableWidgetDropdown::qtStackableWidgetDropdown(QWidget* parent, const QStr
     comboBox->setFixedHeight(kControlHeight);
     connect(comboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int) { emit choiceChanged(); });
-    label = makeRowLabel(this, labelText);
+    label = createRowLabel(this, labelText);
 }
 
 void qtStackableWidgetDropdown::layoutForWidth(int width) {
@@ -93,7 +93,7 @@ qtStackableWidgetInput::qtStackableWidgetInput(QWidget* parent, const QString& l
         connect(edit, &QLineEdit::editingFinished, this, [this, i] { emit inputChanged(i); });
         lineEdits.push_back(edit);
     }
-    label = makeRowLabel(this, labelText);
+    label = createRowLabel(this, labelText);
 }
 
 void qtStackableWidgetInput::layoutForWidth(int width) {

@@ -12,6 +12,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
+// A row's caption: transparent, already fitted to its text.
+QLabel* createRowLabel(QWidget* row, const QString& text);
+
 // How a row places a label on the left and its controls up to the right edge.
 struct LabelledRowSpec {
     int spacing = 0;        // between label and first control, and between controls

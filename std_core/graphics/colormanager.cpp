@@ -136,6 +136,24 @@ void ColorManager::convertToWorking(IntImage& image, const ColorManager& manager
                 manager.monitorToWorking16);
 }
 
+bool ColorManager::convertsForDisplay() const {
+    return valid == 1 && scheme != COLOR_SCHEME_NONE && scheme != COLOR_SCHEME_MONITOR &&
+           workingToMonitor8;
+}
+
+void ColorManager::rgb8ToMonitor(std::uint8_t* rgb, std::size_t count) const {
+    if (!rgb || !convertsForDisplay()) return;
+    // Little CMS counts pixels in 32 bits; larger buffers go in pieces.
+    constexpr std::size_t kMaxPixels = 0x7fffffff;
+    while (count > 0) {
+        const std::size_t part = count < kMaxPixels ? count : kMaxPixels;
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(workingToMonitor8), rgb, rgb,
+                       cmsUInt32Number(part));
+        rgb += part * 3;
+        count -= part;
+    }
+}
+
 std::vector<std::uint8_t> colorSchemeProfile(int scheme) {
     if (scheme == COLOR_SCHEME_MONITOR) return readMonitorProfile();
     const char* text = embeddedProfileBase64(scheme);

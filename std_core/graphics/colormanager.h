@@ -3,6 +3,7 @@
 // QImage that every display path goes through.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,13 @@ public:
     static void convertToWorking(IntImage* image, const ColorManager& manager) {
         if (image) convertToWorking(*image, manager);
     }
+
+    // Whether colours shown on the monitor go through workingToMonitor8: the transforms exist
+    // and the scheme is neither none nor the monitor's own.
+    bool convertsForDisplay() const;
+    // count packed 8-bit RGB pixels in place, working to monitor, in one Little CMS call; nothing
+    // unless convertsForDisplay(). For the colour widgets' few pixels and small images.
+    void rgb8ToMonitor(std::uint8_t* rgb, std::size_t count) const;
 
     // Little CMS handles (cmsHTRANSFORM), null when not built.
     int valid = 0;

@@ -40,10 +40,11 @@ struct JpegError {
     std::longjmp(e->jump, 1);
 }
 
-// Warnings are quiet, except that a file ending before its image data does fails the load:
-// the library would otherwise fill the missing rows with grey.
+// Warnings are quiet, except that image data ending early fails the load, whether the file
+// ends or a marker cuts the data short: the library would otherwise fill the missing rows with
+// grey, so a file of a few hundred bytes could make the decoder fill a gigabyte.
 void onJpegMessage(j_common_ptr c, int level) {
-    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER))
         reinterpret_cast<JpegError*>(c->err)->truncated = true;
 }
 

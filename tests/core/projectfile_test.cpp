@@ -16,10 +16,12 @@
 #include "support/richdocument.h"
 #include "support/tempfolder.h"
 #include "support/testeffect.h"
+#include "support/timelimit.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -573,7 +575,7 @@ TEST(ProjectFile, HostileFiles) {
         Loaded l = loadText(c.xml);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 5.0);
+        EXPECT_LT(seconds, testlimits::seconds(5.0));
         ASSERT_EQ(l.result, c.result);
         if (c.result == 0) continue;
         EXPECT_EQ(l.doc->loadIncomplete, c.incomplete);
@@ -629,3 +631,98 @@ TEST(ProjectFile, FailedSaveKeepsTheLastGoodFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Twenty bitmap layers of different marked images, every third one with image keys at 1 and 3.
+std::unique_ptr<Document> twentyLayers() {
+    auto doc = testdoc::makeDocument(24, 16, 4);
+    for (int l = 0; l < 20; ++l) {
+        DocumentLayer* layer = testdoc::addBitmapLayer(
+            *doc, testdoc::markedImage(24, 16, std::uint32_t(l), l % 7, l % 5, 3 + l % 4, 2), "L");
+        if (l % 3 != 0) continue;
+        for (int frame : {1, 3}) {
+            layer->setKey(KEY_IMAGE, true, frame, false);
+            layer->frames[frame].image = std::make_shared<FrameImageDataBitmap>(
+                testdoc::markedImage(24, 16, std::uint32_t(100 + l * 4 + frame), frame, 1, 5, 4));
+        }
+        layer->compactImages();
+    }
+    doc->setCurrentFrame(0);
+    doc->setCurrentLayer(&doc->master);
+    return doc;
+}
+
+} // namespace
+
+TEST(ProjectFile, ParallelAndSerialWritersAndReadersAgree) {
+    registerTestEffect();
+    Scratch scratch;
+    docfixture::Rich rich = docfixture::makeRich();
+    std::unique_ptr<Document> many = twentyLayers();
+    const DumpOptions withReals{true, false};
+    for (Document* doc : {rich.doc.get(), many.get()}) {
+        for (bool asTemplate : {false, true}) {
+            SCOPED_TRACE(asTemplate ? "template" : "project");
+            const std::string serial = scratch.base.file("serial.snf");
+            const std::string parallel = scratch.base.file("parallel.snf");
+            ASSERT_TRUE(doc->saveProject(scratch.folder(), serial, asTemplate, false));
+            ASSERT_TRUE(doc->saveProject(scratch.folder(), parallel, asTemplate, true));
+            const std::string bytes = readBytesFile(serial);
+            EXPECT_GT(bytes.size(), 0u);
+            EXPECT_EQ(readBytesFile(parallel), bytes);
+
+            Document one(1, 1), other(1, 1);
+            EXPECT_EQ(one.loadProject(scratch.folder(), serial, false), 1);
+            EXPECT_EQ(other.loadProject(scratch.folder(), serial, true), 1);
+            EXPECT_EQ(dumpDocument(other, withReals), dumpDocument(one, withReals));
+            EXPECT_EQ(compaction(other), compaction(one));
+        }
+    }
+    // The 20-layer document stores 34 images, more than there are workers.
+    const std::string names = readBytesFile(scratch.base.file("serial.snf"));
+    EXPECT_NE(names.find("image_33.tsrz"), std::string::npos);
+    EXPECT_EQ(names.find("image_34.tsrz"), std::string::npos);
+}
+
+// A work folder that still holds files of an earlier project: none of them may be read as part
+// of this one, and a file that unpacks only in part loads what came out, marked incomplete.
+TEST(ProjectFile, StaleFilesAndDamagedArchives) {
+    Scratch scratch;
+    std::unique_ptr<Document> doc = twentyLayers();
+    const std::string path = scratch.base.file("p.snf");
+    ASSERT_TRUE(doc->saveProject(scratch.folder(), path, false));
+
+    // An archive holding only a Document.xml that names image_0.tsrz, unpacked where another
+    // project's image_0.tsrz and Document.xml lie.
+    const std::string source = scratch.folder();
+    ASSERT_TRUE(writeBytesFile(source + "Document.xml",
+                               "<document version=\"7\"><dimensions width=\"24\" height=\"16\" "
+                               "pixwidth=\"24\" pixheight=\"16\"/><layer name=\"x\" "
+                               "path=\"0\" type=\"bitmap\" file=\"image_0.tsrz\"/></document>"));
+    const std::string lone = scratch.base.file("lone.snf");
+    ASSERT_TRUE(FolderArchive::pack(QMString(source.c_str()), QMString(lone.c_str())));
+    const std::string stale = scratch.folder();
+    Document first(1, 1);
+    ASSERT_EQ(first.loadProject(stale, path), 1);
+    ASSERT_TRUE(std::filesystem::exists(stale + "image_0.tsrz"));
+    for (bool parallel : {false, true}) {
+        Document second(1, 1);
+        EXPECT_EQ(second.loadProject(stale, lone, parallel), 1);
+        EXPECT_TRUE(second.loadIncomplete);
+        EXPECT_EQ(second.master.children.count, 0);
+    }
+
+    // A record cut short after every file: all of them load, but the file is damaged.
+    const std::string whole = readBytesFile(path);
+    const std::string cut = scratch.base.file("cut.snf");
+    ASSERT_TRUE(writeBytesFile(cut, whole + std::string("FILE\x05\0\0\0ima", 11)));
+    Document partial(1, 1);
+    EXPECT_EQ(partial.loadProject(scratch.folder(), cut), 1);
+    EXPECT_TRUE(partial.loadIncomplete);
+    EXPECT_EQ(partial.master.children.count, 20);
+    // Cut before Document.xml was whole: nothing is read.
+    ASSERT_TRUE(writeBytesFile(cut, whole.substr(0, 20)));
+    Document none(1, 1);
+    EXPECT_EQ(none.loadProject(scratch.folder(), cut), 0);
+}

@@ -1,9 +1,11 @@
 // Real windows on an X server: the long-press alternative placed under its button as a window
 // manager sees it, and a gallery of the widget kit's states written for review (never compared
 // as a golden).
+#include "interface/widgets/qtcolordropper.h"
 #include "interface/widgets/qtimagebutton.h"
 #include "interface/widgets/qtslider.h"
 #include "interface/widgets/styleconstants.h"
+#include "std_core/platform/screencapture.h"
 #include "support/artefacts.h"
 
 #include <QGuiApplication>
@@ -96,6 +98,44 @@ TEST(XvfbWindows, WidgetGallery) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
     const QString path = artefact(QStringLiteral("widget_gallery.png"));
     EXPECT_TRUE(gallery.grab().save(path, "PNG")) << path.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The dropper's rendering of a shown window, read at window coordinates, holds what the X
+// server shows there.
+TEST(XvfbWindows, DropperGrabMatchesTheScreen) {
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    window.setGeometry(120, 90, 160, 120);
+    window.setStyleSheet("background-color: rgb(30, 160, 90);");
+    auto* block = new QWidget(&window);
+    block->setGeometry(40, 30, 20, 20);
+    block->setStyleSheet("background-color: rgb(220, 40, 180);");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    qtColorDropper dropper(nullptr);
+    dropper.grabWidget(&window);
+    ASSERT_EQ(dropper.grabbedImage.size(), window.size());
+    EXPECT_EQ(dropper.grabbedImage.devicePixelRatio(), 1.0);
+
+    std::unique_ptr<ScreenCapture> capture = openScreenCapture(std::uint32_t(window.winId()));
+    ASSERT_TRUE(capture);
+    IntImage screen;
+    ASSERT_TRUE(capture->grab(screen, true));
+    ASSERT_EQ(screen.getWidth(), window.width());
+    for (const QPoint p : {QPoint(5, 5), QPoint(50, 40), QPoint(150, 110)}) {
+        unsigned char shown[4];
+        screen.getPixel8(p.x(), p.y(), shown);
+        EXPECT_EQ(dropper.grabbedImage.pixelColor(p), QColor(shown[0], shown[1], shown[2]))
+            << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(dropper.grabbedImage.pixelColor(50, 40), QColor(220, 40, 180));
+    dropper.showMagnifierAt(QPoint(50, 40));
+    EXPECT_EQ(dropper.rgbLabel->text(), "RGB: 220 40 180");
 }
 
 } // namespace

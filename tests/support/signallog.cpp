@@ -43,6 +43,19 @@ std::string argumentText(int type, const QByteArray& typeName, const void* data)
     }
 }
 
+// An enum that the signal's class declares with Q_ENUM, by its key ("TOOLS_CONTROL_GRID"); empty
+// for any other type.
+std::string enumText(const QMetaObject* meta, const QByteArray& typeName, const void* data) {
+    if (!meta) return {};
+    const int colon = typeName.lastIndexOf("::");
+    const QByteArray name = colon < 0 ? typeName : typeName.mid(colon + 2);
+    const int index = meta->indexOfEnumerator(name.constData());
+    if (index < 0) return {};
+    const int value = *static_cast<const int*>(data);
+    const char* key = meta->enumerator(index).valueToKey(value);
+    return key ? std::string(key) : std::to_string(value);
+}
+
 // Qt's own meta-objects live in Qt's shared libraries; the project's are linked statically
 // into the test executable.
 bool isQtClass(const QMetaObject* meta) {
@@ -74,7 +87,11 @@ public:
             const QList<QByteArray> typeNames = w.signal.parameterTypes();
             for (int i = 0; i < w.signal.parameterCount(); ++i) {
                 if (i > 0) entry += ", ";
-                entry += argumentText(w.signal.parameterType(i), typeNames.at(i), arguments[i + 1]);
+                const std::string key =
+                    enumText(w.signal.enclosingMetaObject(), typeNames.at(i), arguments[i + 1]);
+                entry += !key.empty() ? key
+                                      : argumentText(w.signal.parameterType(i), typeNames.at(i),
+                                                     arguments[i + 1]);
             }
             entry += ')';
             log_->record(entry);

@@ -9,7 +9,8 @@
 //   EXPECT_EQ(log.take(), (std::vector<std::string>{"b.buttonClicked()", "b.buttonPressed()"}));
 //
 // Entries read "name.signal(args)": ints, bools ("true"/"false") and reals (shortest text that
-// reads back the same) by value, every other argument by its type name ("QMRGBColor").
+// reads back the same) by value, enums that the signal's class declares with Q_ENUM by their key
+// ("TOOLS_CONTROL_GRID"), every other argument by its type name ("QMRGBColor").
 // Connections are direct, so only signals emitted on the GUI thread are logged; a watched
 // object that is deleted simply stops logging.
 #pragma once

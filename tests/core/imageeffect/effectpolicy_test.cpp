@@ -105,7 +105,7 @@ std::string effectName(const ::testing::TestParamInfo<int>& info) {
     return name;
 }
 
-}  // namespace
+} // namespace
 
 TEST_P(EveryEffect, HostileParametersKeepTheImageWhole) {
     const IntImage source = effectfixture::sprite(kSize);
@@ -169,7 +169,8 @@ TEST_P(EveryEffect, DuplicateRendersLikeTheOriginal) {
     EXPECT_EQ(copy->getVersion(), effect->getVersion());
     const IntImage source = effectfixture::photo(kSize);
     for (int frame : {0, 2, 4, 9})
-        EXPECT_TRUE(testimage::samePixels(applied(*effect, source, frame), applied(*copy, source, frame)))
+        EXPECT_TRUE(
+            testimage::samePixels(applied(*effect, source, frame), applied(*copy, source, frame)))
             << frame;
     std::unique_ptr<ImageEffect> fresh(effect->createNew());
     EXPECT_EQ(fresh->getType(), effect->getType());
@@ -183,5 +184,6 @@ TEST_P(EveryEffect, DisabledEffectLeavesTheImageAlone) {
     EXPECT_TRUE(testimage::samePixels(applied(*effect, source), source));
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, EveryEffect, ::testing::ValuesIn(registeredEffects()), effectName);
+INSTANTIATE_TEST_SUITE_P(Registry, EveryEffect, ::testing::ValuesIn(registeredEffects()),
+                         effectName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EveryEffect);

@@ -5,6 +5,7 @@
 #include "core/imageeffect/positionhash.h"
 #include "support/effectfixtures.h"
 #include "support/imagebuilder.h"
+#include "support/timelimit.h"
 
 #include <gtest/gtest.h>
 
@@ -363,7 +364,7 @@ TEST(ImageEffectParticles, HostileSettingsStayBoundedAndDefined) {
         const IntImage out = applied(effect, source, c.time);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 1.0) << c.name;
+        EXPECT_LT(seconds, testlimits::seconds(1.0)) << c.name;
         EXPECT_EQ(out.getWidth(), 48) << c.name;
         EXPECT_EQ(out.getHeight(), 48) << c.name;
     }

@@ -1,8 +1,10 @@
 // Repeat tiles on one-row images, where the tile positions and their overlap order read off
 // directly, and counts and steps from files that would loop without end or overflow.
 #include "core/imageeffect/imageeffectrepeat.h"
+#include "core/imageeffect/imageeffectrepeat_p.h"
 #include "support/effectfixtures.h"
 #include "support/imagebuilder.h"
+#include "support/timelimit.h"
 
 #include <gtest/gtest.h>
 
@@ -87,11 +89,38 @@ TEST(Repeat, HugeCountsAndStepsEnd) {
         const IntImage result = repeated(source, s);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 0.1) << s.countx << " " << s.spacingx;
+        EXPECT_LT(seconds, testlimits::seconds(0.1)) << s.countx << " " << s.spacingx;
         EXPECT_EQ(result.getWidth(), 64);
     }
     // A billion tiles to the right: only those in the image are drawn, the same as with a count
     // that just covers the image.
     EXPECT_TRUE(testimage::samePixels(repeated(source, {1000000000, 1, 2, 0}),
                                       repeated(source, {3, 1, 2, 0})));
+}
+
+// The path for tiles of hidden and opaque pixels against compositing every tile, over grids of
+// both step signs, overlapping and spaced, filled and counted, starting inside and outside.
+TEST(Repeat, BinaryTilesDrawAsCompositingDoes) {
+    const IntImage tile = testimage::fromAscii({"r.g", "..b", "kw."});
+    ASSERT_TRUE(repeat_detail::hasBinaryAlpha(tile));
+    EXPECT_FALSE(repeat_detail::hasBinaryAlpha(testimage::fromAscii({"rh"})));
+    const IntImage ground =
+        testimage::fromAscii({"gh.r.kwb.h", "..h.rrgg.w", "bbbb....hh", "k.k.k.k.k.", "hhhhhwwwww",
+                              ".r.g.b.k.h", "wwww..rrrr"});
+    int cases = 0;
+    for (int step : {-7, -3, -2, -1, 1, 2, 3, 4, 11})
+        for (int count : {0, 1, 2, 5, 40})
+            for (int start : {-4, 0, 2, 8}) {
+                const std::vector<int> columns =
+                    repeat_detail::tilePositions(start, step, count, 3, ground.getWidth());
+                const std::vector<int> rows = repeat_detail::tilePositions(
+                    start / 2, -step + (step > 0 ? 0 : 1), count, 3, ground.getHeight());
+                IntImage general = ground, fast = ground;
+                repeat_detail::drawTiles(general, tile, columns, rows);
+                repeat_detail::drawBinaryTiles(fast, tile, columns, rows);
+                EXPECT_TRUE(testimage::samePixels(fast, general))
+                    << "step " << step << " count " << count << " start " << start;
+                cases += !columns.empty() && !rows.empty();
+            }
+    EXPECT_GT(cases, 50);
 }
