@@ -10,12 +10,18 @@
 #include "interface/panels/qtlayerswindow.h"
 #include "interface/tools/qtcanvastool.h"
 #include "interface/tools/qttoolmanager.h"
+#include "interface/widgets/qtcolorchooser.h"
+#include "interface/widgets/qtcolordropper.h"
+#include "interface/widgets/qtslider.h"
+#include "core/undocommands.h"
 #include "interface/widgets/qtimagebutton.h"
 #include "interface/widgets/qtwidgetdivider.h"
 #include "interface/widgets/styleconstants.h"
 #include "std_core/qt/dialogs.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
 #include <QCloseEvent>
 #include <QScreen>
 #include <QDragEnterEvent>
@@ -28,6 +34,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -117,9 +124,12 @@ void qtMainAppWindow::buildPanels() {
     timeline = new EmptyPanelPlace(this, QStringLiteral("Timeline"));
     panelTabs->addTab(layerEffectsWindow, QStringLiteral("Layer"));
     panelTabs->setTabBarAutoHide(true);
-    toolsWindow = new EmptyPanelPlace(this, QStringLiteral("Tools"));
-    colorChooser = new EmptyPanelPlace(this, QStringLiteral("Colour chooser"));
-    colorDropper = new QWidget(this);
+    toolsWindow = new qtToolsWindow(this);
+    colorChooser = new qtColorChooser(this);
+    setGlobalColorChooser(colorChooser);
+    colorDropper = new qtColorDropper(this);
+    // Moves over the overlay reach the window only when the overlay itself receives them.
+    colorDropper->setMouseTracking(true);
     colorDropper->hide();
     popupCatcher = new QPushButton(this);
     popupCatcher->setStyleSheet(
@@ -150,6 +160,7 @@ void qtMainAppWindow::buildPanels() {
 }
 
 void qtMainAppWindow::connectPanels() {
+    QObject::connect(popupCatcher, &QPushButton::clicked, this, [this] { closeColorPopup(); });
     QObject::connect(newProjectButton, &qtImageButton::buttonClicked, this,
                      [this] { newProject(); });
     QObject::connect(openProjectButton, &qtImageButton::buttonClicked, this,
@@ -160,6 +171,22 @@ void qtMainAppWindow::connectPanels() {
                      [this] { refreshDocumentPanels(); });
     QObject::connect(canvasWindow, &qtCanvasWindow::changedTransform, this,
                      [this] { timeline->update(); });
+    QObject::connect(colorChooser, &qtColorChooser::requestDropperInput, this,
+                     [this] { startColorDropper(); });
+    QObject::connect(colorChooser, &qtColorChooser::paletteChanged, this, [this] {
+        copyPaletteToDocument();
+        layoutPanels();
+        canvasWindow->rebuildDisplay(true, nullptr);
+    });
+    QObject::connect(toolsWindow, &qtToolsWindow::controlChanged, this,
+                     [this](qtToolsWindowControlID id) { toolsControlChanged(id); });
+    QObject::connect(toolsWindow, &qtToolsWindow::controlAboutToStartChanging, this,
+                     [this](qtToolsWindowControlID id) { toolsControlAboutToChange(id); });
+    QObject::connect(toolsWindow, &qtToolsWindow::requestColorPicker, this,
+                     [this](QWidget* caller, QMRGBColor color) { showColorPopup(caller, color); });
+    QObject::connect(colorChooser, SIGNAL(colorChanged()), toolsWindow, SLOT(paintColorChosen()));
+    QObject::connect(toolsWindow, &qtToolsWindow::pixelScaleControlAboutToChange, this,
+                     [this] { recordPixelSizeUndo(); });
     QObject::connect(layersWindow, &qtLayersWindow::changedDrawing, this, [this] {
         timeline->update();
         canvasWindow->rebuildDisplay(true, nullptr);
@@ -172,13 +199,16 @@ void qtMainAppWindow::connectPanels() {
         if (canvasWindow->getToolManager()->getDocument() && canvasWindow->currentTool())
             canvasWindow->currentTool()->resetToolState();
     });
+    colorChooser->setColor(toolsWindow->paintColor(), false);
 }
 
 void qtMainAppWindow::applyPreferences() {
     const QMRGBColor paint = preferences.getColor(prefkeys::kPaintColor);
+    toolsWindow->setPaintColor(paint);
     canvasWindow->setPaintColor(paint);
     layersWindow->setVectorLayerColor(paint);
     const QMRGBColor background = preferences.getColor(prefkeys::kBackgroundColor);
+    toolsWindow->setBackgroundColor(background);
     documents->setBackgroundColor(background);
 
     setMinimumSize(kMinimumWindowSize, kMinimumWindowSize);
@@ -191,6 +221,7 @@ void qtMainAppWindow::applyPreferences() {
     if (QGuiApplication::primaryScreen()->availableGeometry().contains(position)) move(position);
 
     const bool grid = preferences.get(prefkeys::kDrawGrids);
+    toolsWindow->setGridChecked(grid);
     canvasWindow->setGridVisible(grid);
     canvasWindow->setOnionSkinFramesBefore(preferences.get(prefkeys::kOnionBeforeFrames));
     canvasWindow->setOnionSkinFramesAfter(preferences.get(prefkeys::kOnionAfterFrames));
@@ -207,13 +238,13 @@ void qtMainAppWindow::writeWindowPreferences() {
     preferences.set(prefkeys::kPanelWidth, colorChooser->width());
     preferences.set(prefkeys::kTimelineHeight, timeline->height());
     preferences.set(prefkeys::kLayersHeight, layersWindow->height());
-    preferences.set(prefkeys::kDrawGrids, canvasWindow->isGridVisible());
+    preferences.set(prefkeys::kDrawGrids, toolsWindow->gridButton->checked != 0);
     preferences.set(prefkeys::kRecolorOnionSkin, canvasWindow->isOnionSkinTinted());
     preferences.set(prefkeys::kOnionBeforeFrames, canvasWindow->getOnionSkinFramesBefore());
     preferences.set(prefkeys::kOnionAfterFrames, canvasWindow->getOnionSkinFramesAfter());
     preferences.set(prefkeys::kGridLineSpacing, gridLineSpacing);
     preferences.set(prefkeys::kGridLineAlpha, gridLineAlpha);
-    preferences.setColor(prefkeys::kBackgroundColor, documents->backgroundColor);
+    preferences.setColor(prefkeys::kBackgroundColor, toolsWindow->backgroundColor);
     preferences.setColor(prefkeys::kPaintColor, currentPaintColor);
 }
 
@@ -233,7 +264,8 @@ void qtMainAppWindow::layoutPanels() {
     in.window = size();
     in.menuBarHeight = menuBar()->isVisible() ? menuBar()->height() : 0;
     in.chooserWidth = colorChooser->width();
-    in.chooserHeight = kChooserBaseHeight;
+    in.chooserHeight = colorChooserHeight(colorChooser->paletteRowCount(), colorChooser->swatchSize,
+                                          colorChooser->itemSpacing);
     in.layersHeight = layersWindow->height();
     in.layersDividerHeight = layersDivider->height();
     in.panelDividerWidth = panelDivider->width();
@@ -295,7 +327,184 @@ void qtMainAppWindow::refreshDocumentPanels() {
     timeline->update();
 }
 
-void qtMainAppWindow::refreshToolsWindow() {}
+void qtMainAppWindow::refreshToolsWindow() {
+    const Document* document = documents->currentDocument();
+    if (!document) {
+        toolsWindow->setPixelSize(0, 0, 0, 0);
+        return;
+    }
+    qtImageButton* preview =
+        document->pixelPreview ? toolsWindow->pixelPreviewButton : toolsWindow->hdPreviewButton;
+    preview->checked = 1;
+    preview->updateToggleGroup();
+    preview->update();
+    const int pw = document->pixelWidth;
+    const float inverse = 1.0f / float(document->canvasWidth);
+    const float v =
+        std::pow((float(pw) * inverse - inverse) * (1.0f - inverse), 1.0f / kPixelScaleExponent);
+    qtSlider* slider = toolsWindow->pixelScaleSlider;
+    slider->setValue(v);
+    slider->updateText();
+    slider->recenterRange();
+    toolsWindow->setPixelSize(pw, document->pixelHeight, document->canvasWidth,
+                              document->canvasHeight);
+}
+
+void qtMainAppWindow::toolsControlChanged(qtToolsWindowControlID id) {
+    Document* document = documents->currentDocument();
+    switch (id) {
+    case qtToolsWindow::TOOLS_CONTROL_PIXEL_SCALE: {
+        if (!document) return;
+        document->pixelPreview = true;
+        const float s = std::pow(toolsWindow->pixelScaleSlider->value, kPixelScaleExponent);
+        document->pixelWidth = std::max(1, int(float(document->canvasWidth) * s));
+        document->pixelHeight = std::max(1, int(float(document->canvasHeight) * s));
+        refreshToolsWindow();
+        canvasWindow->rebuildDisplay(true, nullptr);
+        return;
+    }
+    case qtToolsWindow::TOOLS_CONTROL_PIXEL_PREVIEW:
+    case qtToolsWindow::TOOLS_CONTROL_HD_PREVIEW:
+        if (!document) return;
+        document->pixelPreview = id == qtToolsWindow::TOOLS_CONTROL_PIXEL_PREVIEW;
+        canvasWindow->rebuildDisplay(true, nullptr);
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_POINTER:
+        canvasWindow->selectTool(TOOL_POINTER, -1);
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_SHAPES:
+        canvasWindow->selectTool(TOOL_SHAPES, toolsWindow->shapesButton->variant);
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_ERASE:
+        canvasWindow->selectTool(TOOL_ERASE, -1);
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_FILL:
+        canvasWindow->selectTool(TOOL_FILL, -1);
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_PAINT:
+        canvasWindow->selectTool(TOOL_PAINT, -1);
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_PENCIL:
+        canvasWindow->selectTool(TOOL_PENCIL, -1);
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_MASK_PAINT:
+        canvasWindow->selectTool(TOOL_MASK_PAINT, -1);
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_TRANSFORM:
+        canvasWindow->selectTool(TOOL_TRANSFORM, -1);
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_CURVES:
+        canvasWindow->selectTool(TOOL_CURVES, -1);
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_AREA_SELECT:
+        canvasWindow->selectTool(TOOL_AREA_SELECT, -1);
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_PAINT_COLOR:
+        // The canvas hands the colour to the current tool; no rebuild.
+        canvasWindow->setPaintColor(toolsWindow->paintColor());
+        layersWindow->setVectorLayerColor(toolsWindow->paintColor());
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_BACKGROUND_COLOR:
+        documents->setBackgroundColor(toolsWindow->backgroundColor);
+        update();
+        canvasWindow->update();
+        return;
+    case qtToolsWindow::TOOLS_CONTROL_PIXEL_WIDTH:
+    case qtToolsWindow::TOOLS_CONTROL_PIXEL_HEIGHT: {
+        if (document) {
+            const float cw = float(document->canvasWidth), ch = float(document->canvasHeight);
+            // The fields' validators keep the text a number in their range; anything else
+            // reads as 0 and is raised to 1.
+            if (id == qtToolsWindow::TOOLS_CONTROL_PIXEL_WIDTH) {
+                const int pw = toolsWindow->pixelWidthEdit->text().toInt();
+                document->pixelWidth = std::max(1, pw);
+                document->pixelHeight = std::max(1, int(float(pw) / cw * ch));
+            } else {
+                const int ph = toolsWindow->pixelHeightEdit->text().toInt();
+                document->pixelHeight = std::max(1, ph);
+                document->pixelWidth = std::max(1, int(float(ph) / ch * cw));
+            }
+        }
+        refreshToolsWindow();
+        canvasWindow->rebuildDisplay(true, nullptr);
+        return;
+    }
+    case qtToolsWindow::TOOLS_CONTROL_GRID:
+        canvasWindow->setGridVisible(toolsWindow->gridButton->checked != 0);
+        canvasWindow->update();
+        return;
+    }
+}
+
+void qtMainAppWindow::toolsControlAboutToChange(qtToolsWindowControlID id) {
+    if (id != qtToolsWindow::TOOLS_CONTROL_BACKGROUND_COLOR) return;
+    Document* document = documents->currentDocument();
+    if (!document) return;
+    auto* command =
+        new UndoCommandBackgroundColor(documents->backgroundColor, documents, toolsWindow);
+    documents->setBackgroundColor(toolsWindow->backgroundColor);
+    document->undoStack.add(command);
+}
+
+void qtMainAppWindow::recordPixelSizeUndo() {
+    if (Document* document = documents->currentDocument())
+        document->undoStack.add(new UndoCommandDocumentPixelizeLevel(document));
+}
+
+void qtMainAppWindow::copyPaletteToDocument() {
+    Document* document = documents->currentDocument();
+    if (!document) return;
+    std::vector<QMRGBColor> palette(colorChooser->palette.data,
+                                    colorChooser->palette.data + colorChooser->palette.count);
+    if (palette == document->palette) return;
+    document->palette = std::move(palette);
+    document->markModified();
+}
+
+void qtMainAppWindow::showColorPopup(QWidget* caller, QMRGBColor startColor) {
+    delete colorPopup;
+    popupCatcher->raise();
+    popupCatcher->show();
+    colorPopup = new qtColorChooser(this);
+    colorPopup->movable = true;
+    colorPopup->setPalette(colorChooser->palette);
+    colorPopup->setGeometry(QRect(colorPopupPosition, colorChooser->size()));
+    const QRect popup = colorPopup->geometry();
+    if (popup.left() < 0 || popup.top() < 0 || popup.right() + 1 >= width() ||
+        popup.bottom() + 1 >= height()) {
+        const int x = panelDivider->x() - popup.width() - 10;
+        const QPoint callerTop = caller ? caller->mapTo(this, QPoint(0, 0)) : QPoint();
+        const int callerHeight = caller ? caller->height() : 0;
+        int y = callerTop.y() - (popup.height() - callerHeight) / 2;
+        y = std::max(y, toolsWindow->geometry().bottom() + 1 + 10);
+        y = std::min(y, height() - popup.height() - 10);
+        colorPopup->move(x, y);
+    }
+    colorPopup->raise();
+    colorPopup->show();
+    // Callers differ in what they offer; a missing slot simply gets no connection.
+    const auto connectIfSlot = [this, caller](const char* signal, const char* slot) {
+        if (caller && caller->metaObject()->indexOfSlot(slot + 1) >= 0)
+            QObject::connect(colorPopup, signal, caller, slot);
+    };
+    connectIfSlot(SIGNAL(editingStarted()), SLOT(colorAboutToStartChanging()));
+    connectIfSlot(SIGNAL(colorChanged()), SLOT(colorChosen()));
+    connectIfSlot(SIGNAL(disconnecting()), SLOT(colorChooserDisconnecting()));
+    QObject::connect(colorPopup, &qtColorChooser::requestDropperInput, this,
+                     [this] { startColorDropper(); });
+    colorPopup->setColor(startColor, false);
+    colorPopup->setStyleSheet(panelStyleSheet(true));
+}
+
+void qtMainAppWindow::closeColorPopup() {
+    if (colorPopup) {
+        colorPopupPosition = colorPopup->pos();
+        colorChooser->setPalette(colorPopup->palette);
+        delete colorPopup;
+        colorPopup = nullptr;
+    }
+    popupCatcher->hide();
+}
 
 int qtMainAppWindow::askToSaveChanges() {
     const Document* document = documents->currentDocument();
@@ -319,31 +528,69 @@ void qtMainAppWindow::setColorManagementScheme(int mode) {
     workingScheme = mode == 1 ? 3 : mode == 3 ? 4 : 0;
     canvasWindow->setDisplayColorScheme(workingScheme);
     canvasWindow->rebuildDisplay(true, nullptr);
+    colorChooser->displayColorManager.setScheme(workingScheme);
+    colorChooser->update();
+    toolsWindow->colorManager.setScheme(workingScheme);
+    toolsWindow->update();
+    colorDropper->displayColorManager.setScheme(workingScheme);
+    colorDropper->update();
+    layerEffectsWindow->update();
     update();
 }
 
 void qtMainAppWindow::togglePixelPreview() {
-    if (Document* document = documents->currentDocument())
-        document->pixelPreview = !document->pixelPreview;
+    Document* document = documents->currentDocument();
+    if (document) document->pixelPreview = !document->pixelPreview;
+    qtImageButton* button = document && document->pixelPreview ? toolsWindow->pixelPreviewButton
+                                                               : toolsWindow->hdPreviewButton;
+    button->checked = 1;
+    button->updateToggleGroup();
+    button->update();
     canvasWindow->rebuildDisplay(true, nullptr);
 }
 
-void qtMainAppWindow::startColorDropper() {}
+void qtMainAppWindow::startColorDropper() {
+    canvasWindow->setGrabMode(true);
+    // The grabbed pixels must be the document's own colours, not the monitor's rendering.
+    const int savedScheme = colorScheme;
+    setColorManagementScheme(0);
+    colorDropper->grabWidget(this);
+    canvasWindow->setGrabMode(false);
+    setColorManagementScheme(savedScheme);
+    colorDropper->showMagnifierAt(mapFromGlobal(QCursor::pos()));
+    setMouseTracking(true);
+    setFocus();
+    colorDropper->show();
+    colorDropper->raise();
+}
 
 void qtMainAppWindow::hideColorDropper() {
+    colorDropper->grabbedImage = QImage();
     colorDropper->hide();
     setMouseTracking(false);
 }
 
 void qtMainAppWindow::mousePressEvent(QMouseEvent* event) {
-    QMainWindow::mousePressEvent(event);
+    if (!colorDropper->isVisible()) return;
+    const QPoint p = event->pos();
+    const QImage& grabbed = colorDropper->grabbedImage;
+    QMRGBColor picked(0, 0, 0, 255);
+    if (grabbed.rect().contains(p)) {
+        const QRgb pixel = grabbed.pixel(p);
+        picked = QMRGBColor(qRed(pixel), qGreen(pixel), qBlue(pixel), 255);
+    }
+    (colorPopup ? colorPopup : colorChooser)->setColor(picked, true);
+    hideColorDropper();
 }
 
 void qtMainAppWindow::mouseMoveEvent(QMouseEvent* event) {
-    QMainWindow::mouseMoveEvent(event);
+    if (colorDropper->isVisible()) colorDropper->showMagnifierAt(event->pos());
 }
 
-void qtMainAppWindow::selectToolByKey(int kind) {
+void qtMainAppWindow::selectToolByButton(qtImageButton* button, int kind) {
+    button->checked = 1;
+    button->updateToggleGroup();
+    button->update();
     canvasWindow->selectTool(kind, -1);
 }
 
@@ -351,8 +598,16 @@ void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     qtCanvasTool* tool = canvasWindow->currentTool();
+    if (key == Qt::Key_AsciiTilde && modifiers == Qt::ShiftModifier) {
+        // Past the palette limit and whatever the palette holds, unlike the add button.
+        colorChooser->palette.append(colorChooser->color);
+        colorChooser->selectedSwatches = QMArray<int>();
+        emit colorChooser->paletteChanged();
+        colorChooser->update();
+        return;
+    }
     if (key == Qt::Key_B && modifiers == Qt::ShiftModifier) {
-        selectToolByKey(TOOL_MASK_PAINT);
+        selectToolByButton(toolsWindow->maskPaintButton, TOOL_MASK_PAINT);
         return;
     }
     if (key == Qt::Key_Escape) {
@@ -366,7 +621,7 @@ void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
             event->ignore();
             return;
         }
-        selectToolByKey(TOOL_POINTER);
+        selectToolByButton(toolsWindow->pointerButton, TOOL_POINTER);
         event->accept();
         return;
     }

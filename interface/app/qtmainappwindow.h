@@ -5,6 +5,7 @@
 #pragma once
 
 #include "interface/app/preferences.h"
+#include "interface/panels/qttoolswindow.h"
 #include "std_core/data/qmstring.h"
 #include "std_core/graphics/qmcolor.h"
 
@@ -20,6 +21,8 @@ class DocumentList;
 class QPushButton;
 class QTabWidget;
 class qtCanvasWindow;
+class qtColorChooser;
+class qtColorDropper;
 class qtImageButton;
 class qtLayersWindow;
 class qtWidgetDivider;
@@ -53,6 +56,14 @@ public:
     void togglePixelPreview();
     void startColorDropper();
     void hideColorDropper();
+    // The pop-up chooser for a colour swatch of caller, started at startColor.
+    void showColorPopup(QWidget* caller, QMRGBColor startColor);
+    // Remembers where the pop-up stood and hands its palette back to the docked chooser.
+    void closeColorPopup();
+    void toolsControlChanged(qtToolsWindowControlID id);
+    void toolsControlAboutToChange(qtToolsWindowControlID id);
+    // The undo step of the pixel size, before the slider or a field changes it.
+    void recordPixelSizeUndo();
 
     // Where the workers of the time-lapse recording and the version check are stopped and
     // joined, after the event loop and before the window goes.
@@ -68,9 +79,11 @@ public:
     // Empty places until their panels exist.
     QWidget* layerEffectsWindow = nullptr;
     QWidget* timeline = nullptr;
-    QWidget* toolsWindow = nullptr;
-    QWidget* colorChooser = nullptr;
-    QWidget* colorDropper = nullptr;
+    qtToolsWindow* toolsWindow = nullptr;
+    qtColorChooser* colorChooser = nullptr;
+    qtColorChooser* colorPopup = nullptr;
+    QPoint colorPopupPosition{-1, -1};
+    qtColorDropper* colorDropper = nullptr;
     QPushButton* popupCatcher = nullptr;
     qtImageButton* newProjectButton = nullptr;
     qtImageButton* openProjectButton = nullptr;
@@ -108,8 +121,11 @@ private:
     void connectPanels();
     void applyPreferences();
     void writeWindowPreferences();
-    // The tool of a CanvasToolKind, with its button checked once the tools bar exists.
-    void selectToolByKey(int kind);
+    // Checks a tool button of the tools bar as a click would, and selects its tool.
+    void selectToolByButton(qtImageButton* button, int kind);
+    // The docked chooser's palette into the current document; marks it modified only when the
+    // two differed.
+    void copyPaletteToDocument();
 
     bool closeRequested = false;
     bool shownOnce = false;

@@ -12,6 +12,9 @@
 #include "interface/panels/qtlayerswindow.h"
 #include "interface/tools/qtcanvastool.h"
 #include "interface/tools/qttoolmanager.h"
+#include "interface/widgets/qtcolorchooser.h"
+#include "interface/widgets/qtcolordropper.h"
+#include "interface/widgets/qtslider.h"
 #include "interface/widgets/qtimagebutton.h"
 #include "interface/widgets/qtwidgetdivider.h"
 #include "std_core/data/files.h"
@@ -22,12 +25,15 @@
 #include <QApplication>
 #include <QScreen>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,45 +102,53 @@ void stroke(QWidget& widget, const std::vector<QPoint>& points) {
 
 } // namespace
 
-TEST_F(MainWindowTest, LayoutFollowsTheWindowAndTheTimelineSetting) {
+TEST_F(MainWindowTest, LayoutFollowsTheWindowTheTimelineSettingAndThePalette) {
     auto w = shownWindow();
-    for (const QSize size : {QSize(1100, 750), QSize(900, 600)}) {
-        for (const bool timeline : {true, false}) {
-            w->preferences.set(prefkeys::kShowTimeline, timeline);
-            w->resize(size);
-            w->layoutPanels();
-            MainWindowLayoutInput in;
-            in.window = size;
-            in.showTimeline = timeline;
-            const MainWindowLayout expected = mainWindowLayout(in);
-            SCOPED_TRACE(testing::Message()
-                         << size.width() << "x" << size.height() << " " << timeline);
-            EXPECT_EQ(w->size(), size);
-            EXPECT_EQ(w->toolsWindow->geometry(), expected.tools);
-            EXPECT_EQ(w->colorChooser->geometry(), expected.chooser);
-            EXPECT_EQ(w->layersWindow->geometry(), expected.layers);
-            EXPECT_EQ(w->panelTabs->geometry(), expected.tabs);
-            EXPECT_EQ(w->canvasWindow->geometry(), expected.canvas);
-            EXPECT_EQ(w->timeline->isVisibleTo(w.get()), timeline);
-            EXPECT_EQ(w->timelineDivider->isVisibleTo(w.get()), timeline);
-            if (timeline) {
-                EXPECT_EQ(w->timeline->geometry(), expected.timeline);
+    QMArray<QMRGBColor> thirty;
+    for (int i = 0; i < 30; ++i) thirty.append(QMRGBColor(float(i), 0, 0, 255));
+    for (const int rows : {1, 3}) {
+        w->colorChooser->setPalette(rows == 1 ? QMArray<QMRGBColor>() : thirty);
+        ASSERT_EQ(w->colorChooser->paletteRowCount(), rows);
+        for (const QSize size : {QSize(1100, 750), QSize(900, 600)}) {
+            for (const bool timeline : {true, false}) {
+                w->preferences.set(prefkeys::kShowTimeline, timeline);
+                w->resize(size);
+                w->layoutPanels();
+                MainWindowLayoutInput in;
+                in.window = size;
+                in.showTimeline = timeline;
+                // Swatches of 15 with gaps of 3: 205 for one row, 241 for three.
+                in.chooserHeight = 190 + rows * 15 + (rows - 1) * 3;
+                const MainWindowLayout expected = mainWindowLayout(in);
+                SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " "
+                                                << timeline << " rows " << rows);
+                EXPECT_EQ(w->size(), size);
+                EXPECT_EQ(w->toolsWindow->geometry(), expected.tools);
+                EXPECT_EQ(w->colorChooser->geometry(), expected.chooser);
+                EXPECT_EQ(w->layersWindow->geometry(), expected.layers);
+                EXPECT_EQ(w->panelTabs->geometry(), expected.tabs);
+                EXPECT_EQ(w->canvasWindow->geometry(), expected.canvas);
+                EXPECT_EQ(w->timeline->isVisibleTo(w.get()), timeline);
+                EXPECT_EQ(w->timelineDivider->isVisibleTo(w.get()), timeline);
+                if (timeline) {
+                    EXPECT_EQ(w->timeline->geometry(), expected.timeline);
+                }
+                const QRect canvas = w->canvasWindow->geometry();
+                EXPECT_EQ(w->newProjectButton->geometry().right() + 9,
+                          w->openProjectButton->geometry().left());
+                EXPECT_EQ(w->newProjectButton->x() + w->newProjectButton->width() + 4,
+                          (canvas.left() + canvas.right()) / 2);
             }
-            const QRect canvas = w->canvasWindow->geometry();
-            EXPECT_EQ(w->newProjectButton->geometry().right() + 9,
-                      w->openProjectButton->geometry().left());
-            EXPECT_EQ(w->newProjectButton->x() + w->newProjectButton->width() + 4,
-                      (canvas.left() + canvas.right()) / 2);
         }
     }
 }
 
 TEST_F(MainWindowTest, ASmallWindowShortensTheLayersForTheTabs) {
     auto w = shownWindow();
-    // 520 - 60 - 190 - 170 - 6 leaves the tabs 94 pixels: the divider takes 6 from the layers.
+    // 520 - 60 - 205 - 170 - 6 leaves the tabs 79 pixels: the divider takes 21 from the layers.
     w->resize(700, 520);
     EXPECT_EQ(w->panelTabs->height(), kMinPanelHeight);
-    EXPECT_EQ(w->layersWindow->height(), 164);
+    EXPECT_EQ(w->layersWindow->height(), 149);
     EXPECT_EQ(w->panelTabs->geometry().bottom(), 519);
 }
 
@@ -253,9 +267,12 @@ TEST_F(MainWindowTest, KeysReachTheTools) {
     w->canvasWindow->selectTool(TOOL_PAINT, -1);
     EXPECT_TRUE(sendKey(*w, Qt::Key_Escape, Qt::NoModifier));
     EXPECT_EQ(tools.currentToolKind(), TOOL_POINTER);
+    EXPECT_TRUE(w->toolsWindow->pointerButton->checked);
 
     EXPECT_TRUE(sendKey(*w, Qt::Key_B, Qt::ShiftModifier));
     EXPECT_EQ(tools.currentToolKind(), TOOL_MASK_PAINT);
+    EXPECT_TRUE(w->toolsWindow->maskPaintButton->checked);
+    EXPECT_FALSE(w->toolsWindow->pointerButton->checked);
     EXPECT_FALSE(sendKey(*w, Qt::Key_B, Qt::ShiftModifier | Qt::ControlModifier));
     EXPECT_TRUE(sendKey(*w, Qt::Key_Backspace, Qt::NoModifier));
     EXPECT_TRUE(sendKey(*w, Qt::Key_Delete, Qt::NoModifier));
@@ -360,7 +377,8 @@ TEST_F(MainWindowTest, EndToEndStrokeUndoAndClose) {
     w->canvasWindow->rebuildDisplay(true, nullptr);
     EXPECT_FALSE(w->newProjectButton->isVisible());
 
-    w->canvasWindow->selectTool(TOOL_PAINT, -1);
+    QTest::mouseClick(w->toolsWindow->paintButton, Qt::LeftButton);
+    ASSERT_EQ(w->canvasWindow->getToolManager()->currentToolKind(), TOOL_PAINT);
     const ViewRect shown = w->canvasWindow->getView().canvasRectInWindow();
     const float unit = shown.width / 32.0f;
     auto at = [&](float x, float y) {
@@ -395,4 +413,180 @@ TEST_F(MainWindowTest, EndToEndStrokeUndoAndClose) {
     EXPECT_TRUE(w->close());
     w.reset();
     EXPECT_EQ(storedText("WindowWidth"), "1100");
+}
+
+TEST_F(MainWindowTest, ToolsBarControlsSelectTools) {
+    auto w = shownWindow();
+    w->documents->addDocument(8, 8);
+    w->refreshForDocument();
+    using T = qtToolsWindow;
+    struct Case {
+        qtToolsWindowControlID id;
+        CanvasToolKind kind;
+    };
+    const Case cases[] = {
+        {T::TOOLS_CONTROL_PAINT, TOOL_PAINT},
+        {T::TOOLS_CONTROL_POINTER, TOOL_POINTER},
+        {T::TOOLS_CONTROL_ERASE, TOOL_ERASE},
+        {T::TOOLS_CONTROL_FILL, TOOL_FILL},
+        {T::TOOLS_CONTROL_PENCIL, TOOL_PENCIL},
+        {T::TOOLS_CONTROL_MASK_PAINT, TOOL_MASK_PAINT},
+        {T::TOOLS_CONTROL_TRANSFORM, TOOL_TRANSFORM},
+        {T::TOOLS_CONTROL_CURVES, TOOL_CURVES},
+        {T::TOOLS_CONTROL_SHAPES, TOOL_SHAPES},
+        {T::TOOLS_CONTROL_AREA_SELECT, TOOL_AREA_SELECT},
+    };
+    for (const Case& c : cases) {
+        emit w->toolsWindow->controlChanged(c.id);
+        EXPECT_EQ(w->canvasWindow->getToolManager()->currentToolKind(), c.kind) << c.id;
+    }
+}
+
+TEST_F(MainWindowTest, PixelSizeControlsTruncate) {
+    auto w = shownWindow();
+    Document* d = w->documents->addDocument(30, 20);
+    w->refreshForDocument();
+    using T = qtToolsWindow;
+
+    // Width 7 of 30: height trunc(7 / 30 * 20) = trunc(4.67) = 4.
+    w->toolsWindow->pixelWidthEdit->setText("7");
+    emit w->toolsWindow->controlChanged(T::TOOLS_CONTROL_PIXEL_WIDTH);
+    EXPECT_EQ(d->pixelWidth, 7);
+    EXPECT_EQ(d->pixelHeight, 4);
+    EXPECT_EQ(w->toolsWindow->pixelHeightEdit->text(), "4");
+    // Height 1 of 20: width trunc(1 / 20 * 30) = 1.
+    w->toolsWindow->pixelHeightEdit->setText("1");
+    emit w->toolsWindow->controlChanged(T::TOOLS_CONTROL_PIXEL_HEIGHT);
+    EXPECT_EQ(d->pixelWidth, 1);
+    EXPECT_EQ(d->pixelHeight, 1);
+    // Nothing typed reads as 0 and is raised to 1.
+    w->toolsWindow->pixelWidthEdit->setText("");
+    emit w->toolsWindow->controlChanged(T::TOOLS_CONTROL_PIXEL_WIDTH);
+    EXPECT_EQ(d->pixelWidth, 1);
+
+    // The slider at 0.5: s = 0.5^2.5 = 0.17678; trunc(30 s) = 5, trunc(20 s) = 3.
+    d->pixelPreview = false;
+    w->toolsWindow->pixelScaleSlider->value = 0.5f;
+    emit w->toolsWindow->controlChanged(T::TOOLS_CONTROL_PIXEL_SCALE);
+    EXPECT_TRUE(d->pixelPreview);
+    EXPECT_EQ(d->pixelWidth, 5);
+    EXPECT_EQ(d->pixelHeight, 3);
+    // Its refresh sets the slider from the size: ((5 - 1) / 30 * (29 / 30))^0.4.
+    EXPECT_FLOAT_EQ(w->toolsWindow->pixelScaleSlider->value,
+                    std::pow((5.0f / 30.0f - 1.0f / 30.0f) * (1.0f - 1.0f / 30.0f), 0.4f));
+    EXPECT_TRUE(w->toolsWindow->pixelPreviewButton->checked);
+
+    // The undo step taken before the slider moves gives the old size back.
+    w->recordPixelSizeUndo();
+    d->pixelWidth = 9;
+    d->undo();
+    EXPECT_EQ(d->pixelWidth, 5);
+}
+
+TEST_F(MainWindowTest, BackgroundColourChangeIsUndoneInTheListAndTheToolsBar) {
+    auto w = shownWindow();
+    Document* d = w->documents->addDocument(8, 8);
+    w->refreshForDocument();
+    EXPECT_EQ(w->documents->backgroundColor, QMRGBColor(70, 70, 70, 255));
+    w->toolsWindow->backgroundColor = QMRGBColor(200, 100, 50, 255);
+    emit w->toolsWindow->controlAboutToStartChanging(qtToolsWindow::TOOLS_CONTROL_BACKGROUND_COLOR);
+    emit w->toolsWindow->controlChanged(qtToolsWindow::TOOLS_CONTROL_BACKGROUND_COLOR);
+    EXPECT_EQ(w->documents->backgroundColor, QMRGBColor(200, 100, 50, 255));
+    EXPECT_EQ(d->undoStack.changeCounter, 1);
+    d->undo();
+    EXPECT_EQ(w->documents->backgroundColor, QMRGBColor(70, 70, 70, 255));
+    EXPECT_EQ(w->toolsWindow->backgroundColor, QMRGBColor(70, 70, 70, 255));
+}
+
+TEST_F(MainWindowTest, PaletteGridAndPaintColourRebuildOnlyWhenTheDrawingChanges) {
+    auto w = shownWindow();
+    Document* d = w->documents->addDocument(8, 8);
+    w->refreshForDocument();
+    d->markSaved();
+
+    int before = rebuilds(*w);
+    w->colorChooser->addColorToPalette(QMRGBColor(1, 2, 3, 255));
+    EXPECT_EQ(rebuilds(*w) - before, 1);
+    ASSERT_EQ(d->palette.size(), 1u);
+    EXPECT_TRUE(d->hasUnsavedChanges());
+    // The same palette again marks nothing.
+    d->markSaved();
+    emit w->colorChooser->paletteChanged();
+    EXPECT_FALSE(d->hasUnsavedChanges());
+
+    before = rebuilds(*w);
+    w->colorChooser->setColor(QMRGBColor(9, 8, 7, 255), true);
+    EXPECT_EQ(w->toolsWindow->paintColor(), QMRGBColor(9, 8, 7, 255));
+    EXPECT_EQ(currentPaintColor, QMRGBColor(9, 8, 7, 255));
+    QTest::mouseClick(w->toolsWindow->gridButton, Qt::LeftButton);
+    EXPECT_EQ(w->canvasWindow->isGridVisible(), w->toolsWindow->gridButton->checked != 0);
+    EXPECT_EQ(rebuilds(*w) - before, 0);
+}
+
+TEST_F(MainWindowTest, ShiftTildeAppendsTheCurrentColour) {
+    auto w = shownWindow();
+    w->colorChooser->setColor(QMRGBColor(5, 6, 7, 255), false);
+    w->colorChooser->addColorToPalette(QMRGBColor(5, 6, 7, 255));
+    const int count = w->colorChooser->palette.count;
+    // Also when an equal swatch exists.
+    EXPECT_TRUE(sendKey(*w, Qt::Key_AsciiTilde, Qt::ShiftModifier));
+    ASSERT_EQ(w->colorChooser->palette.count, count + 1);
+    EXPECT_EQ(w->colorChooser->palette[count], QMRGBColor(5, 6, 7, 255));
+    EXPECT_EQ(w->colorChooser->selectedSwatches.count, 0);
+}
+
+TEST_F(MainWindowTest, PopupStandsBesideItsCallerAndKeepsItsPlace) {
+    auto w = shownWindow();
+    emit w->toolsWindow->requestColorPicker(w->toolsWindow, QMRGBColor(10, 20, 30, 255));
+    ASSERT_NE(w->colorPopup, nullptr);
+    EXPECT_TRUE(w->popupCatcher->isVisible());
+    const QRect popup = w->colorPopup->geometry();
+    EXPECT_EQ(popup.size(), w->colorChooser->size());
+    EXPECT_EQ(popup.right() + 1, w->panelDivider->x() - 10);
+    // Its ideal top lies above the tools bar, so it stands 10 below it.
+    EXPECT_EQ(popup.top(), w->toolsWindow->geometry().bottom() + 11);
+    EXPECT_EQ(w->colorPopup->color, QMRGBColor(10, 20, 30, 255));
+
+    // A colour chosen in the pop-up reaches the caller's slot.
+    w->colorPopup->setColor(QMRGBColor(40, 50, 60, 255), true);
+    EXPECT_EQ(w->toolsWindow->backgroundColor, QMRGBColor(40, 50, 60, 255));
+
+    w->colorPopup->move(100, 150);
+    w->colorPopup->palette.append(QMRGBColor(1, 1, 1, 255));
+    QTest::mouseClick(w->popupCatcher, Qt::LeftButton);
+    EXPECT_EQ(w->colorPopup, nullptr);
+    EXPECT_FALSE(w->popupCatcher->isVisible());
+    EXPECT_EQ(w->colorPopupPosition, QPoint(100, 150));
+    EXPECT_EQ(w->colorChooser->palette.count, 1);
+
+    // A caller without the slots gets none of the connections, and no warning.
+    w->showColorPopup(w->canvasWindow, QMRGBColor(0, 0, 0, 255));
+    EXPECT_EQ(w->colorPopup->pos(), QPoint(100, 150));
+    w->closeColorPopup();
+}
+
+TEST_F(MainWindowTest, DropperPicksIntoThePopupWhenOneIsOpen) {
+    auto w = shownWindow();
+    w->setColorManagementScheme(3);
+    w->showColorPopup(w->toolsWindow, QMRGBColor(0, 0, 0, 255));
+    const QMRGBColor docked = w->colorChooser->color;
+    w->startColorDropper();
+    EXPECT_TRUE(w->colorDropper->isVisible());
+    EXPECT_EQ(w->colorScheme, 3);
+    EXPECT_FALSE(w->canvasWindow->isGrabMode());
+    ASSERT_FALSE(w->colorDropper->grabbedImage.isNull());
+
+    // The dark background behind the panels, drawn as stored: #282828.
+    const QPoint spot(w->panelDivider->x() + 2, w->height() - 3);
+    const QRgb pixel = w->colorDropper->grabbedImage.pixel(spot);
+    QTest::mouseClick(w->colorDropper, Qt::LeftButton, Qt::NoModifier, spot);
+    EXPECT_FALSE(w->colorDropper->isVisible());
+    EXPECT_TRUE(w->colorDropper->grabbedImage.isNull());
+    EXPECT_EQ(w->colorPopup->color, QMRGBColor(qRed(pixel), qGreen(pixel), qBlue(pixel), 255));
+    EXPECT_EQ(w->colorChooser->color, docked);
+    w->closeColorPopup();
+
+    w->startColorDropper();
+    sendKey(*w, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(w->colorDropper->isVisible());
 }
