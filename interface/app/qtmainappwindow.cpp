@@ -106,6 +106,7 @@ qtMainAppWindow::qtMainAppWindow()
     preferences.set(prefkeys::kPreferencesVersion, 1, true);
 
     buildPanels();
+    applyColorPreferences();
     connectPanels();
     applyPreferences();
 
@@ -202,7 +203,7 @@ void qtMainAppWindow::connectPanels() {
     colorChooser->setColor(toolsWindow->paintColor(), false);
 }
 
-void qtMainAppWindow::applyPreferences() {
+void qtMainAppWindow::applyColorPreferences() {
     const QMRGBColor paint = preferences.getColor(prefkeys::kPaintColor);
     toolsWindow->setPaintColor(paint);
     canvasWindow->setPaintColor(paint);
@@ -210,7 +211,9 @@ void qtMainAppWindow::applyPreferences() {
     const QMRGBColor background = preferences.getColor(prefkeys::kBackgroundColor);
     toolsWindow->setBackgroundColor(background);
     documents->setBackgroundColor(background);
+}
 
+void qtMainAppWindow::applyPreferences() {
     setMinimumSize(kMinimumWindowSize, kMinimumWindowSize);
     const QPoint position(preferences.get(prefkeys::kWindowX), preferences.get(prefkeys::kWindowY));
     const int panelWidth = preferences.get(prefkeys::kPanelWidth);

@@ -119,6 +119,8 @@ protected:
 private:
     void buildPanels();
     void connectPanels();
+    void applyColorPreferences();
+    // Geometry and view settings.
     void applyPreferences();
     void writeWindowPreferences();
     // Checks a tool button of the tools bar as a click would, and selects its tool.

@@ -215,6 +215,10 @@ TEST_F(MainWindowTest, SeededPreferencesAreAppliedAndAMovedWindowReopensThere) {
         EXPECT_EQ(w->canvasWindow->getOnionSkinFramesAfter(), 0);
         EXPECT_FALSE(w->canvasWindow->isOnionSkinEnabled());
         EXPECT_EQ(currentPaintColor, QMRGBColor(1, 2, 3, 255));
+        EXPECT_EQ(w->toolsWindow->paintColor(), QMRGBColor(1, 2, 3, 255));
+        EXPECT_EQ(w->colorChooser->color, QMRGBColor(1, 2, 3, 255));
+        EXPECT_EQ(w->toolsWindow->backgroundColor, QMRGBColor(10, 20, 30, 255));
+        EXPECT_FALSE(w->toolsWindow->gridButton->checked);
         EXPECT_EQ(w->documents->backgroundColor, QMRGBColor(10, 20, 30, 255));
         w->move(60, 70);
     }
