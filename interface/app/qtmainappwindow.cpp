@@ -5,8 +5,10 @@
 #include "interface/app/droppedfile.h"
 #include "interface/app/folders.h"
 #include "interface/app/mainwindowlayout.h"
+#include "interface/app/openfile.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
+#include "interface/panels/qtanimationtimeline.h"
 #include "interface/panels/qtlayerswindow.h"
 #include "interface/tools/qtcanvastool.h"
 #include "interface/tools/qttoolmanager.h"
@@ -122,7 +124,7 @@ void qtMainAppWindow::buildPanels() {
     layersWindow = new qtLayersWindow(this);
     panelTabs = new QTabWidget(this);
     layerEffectsWindow = new EmptyPanelPlace(panelTabs, QStringLiteral("Layer effects"));
-    timeline = new EmptyPanelPlace(this, QStringLiteral("Timeline"));
+    timeline = new qtAnimationTimeline(this);
     panelTabs->addTab(layerEffectsWindow, QStringLiteral("Layer"));
     panelTabs->setTabBarAutoHide(true);
     toolsWindow = new qtToolsWindow(this);
@@ -175,7 +177,7 @@ void qtMainAppWindow::connectPanels() {
     QObject::connect(colorChooser, &qtColorChooser::requestDropperInput, this,
                      [this] { startColorDropper(); });
     QObject::connect(colorChooser, &qtColorChooser::paletteChanged, this, [this] {
-        copyPaletteToDocument();
+        if (!showingDocumentPalette) copyPaletteToDocument();
         layoutPanels();
         canvasWindow->rebuildDisplay(true, nullptr);
     });
@@ -199,6 +201,11 @@ void qtMainAppWindow::connectPanels() {
     QObject::connect(layersWindow, &qtLayersWindow::layerChanged, this, [this] {
         if (canvasWindow->getToolManager()->getDocument() && canvasWindow->currentTool())
             canvasWindow->currentTool()->resetToolState();
+    });
+    QObject::connect(timeline, &qtAnimationTimeline::changedFrame, this, [this] {
+        refreshDocumentPanels();
+        timeline->update();
+        canvasWindow->rebuildDisplay(true, nullptr);
     });
     colorChooser->setColor(toolsWindow->paintColor(), false);
 }
@@ -309,7 +316,7 @@ void qtMainAppWindow::refreshForDocument() {
     layersWindow->document = document;
     layersWindow->rebuildRows();
     layersWindow->widgetsMayNeedResize();
-    timeline->update();
+    refreshTimeline(document);
     // Fitted before the tools receive the view; also without a document, so that no tool keeps
     // a pointer to one the list deleted.
     canvasWindow->getView().fitToWindow = true;
@@ -327,6 +334,13 @@ void qtMainAppWindow::refreshDocumentPanels() {
     layersWindow->document = document;
     layersWindow->rebuildRows();
     layersWindow->widgetsMayNeedResize();
+    refreshTimeline(document);
+}
+
+void qtMainAppWindow::refreshTimeline(Document* document) {
+    if (timeline->getDocument() != document) timeline->setDocument(document);
+    if (document && timeline->getSelectedFrame() != document->animation.currentFrame)
+        timeline->syncCurrentFrame();
     timeline->update();
 }
 
@@ -520,9 +534,55 @@ int qtMainAppWindow::askToSaveChanges() {
     return 0;
 }
 
-void qtMainAppWindow::openFile(const QMString&, bool) {}
+FileCommandHost qtMainAppWindow::fileCommandHost() {
+    FileCommandHost host;
+    host.parent = this;
+    host.documents = documents;
+    host.preferences = &preferences;
+    host.currentPath = &currentPath;
+    host.projectName = &projectName;
+    host.exportName = &exportName;
+    host.colorScheme = &colorScheme;
+    host.maxImageSize = kMaxImageSize;
+    host.askToSaveChanges = [this] { return askToSaveChanges(); };
+    host.refreshForDocument = [this] { refreshForDocument(); };
+    host.rebuildDisplay = [this] { canvasWindow->rebuildDisplay(true, nullptr); };
+    host.setColorManagementScheme = [this](int index) { setColorManagementScheme(index); };
+    host.chooserPalette = [this] { return colorChooser->palette; };
+    host.showPalette = [this](const QMArray<QMRGBColor>& palette) {
+        showingDocumentPalette = true;
+        const int dropped = colorChooser->setPalette(palette);
+        showingDocumentPalette = false;
+        layoutPanels();
+        return dropped;
+    };
+    return host;
+}
 
-void qtMainAppWindow::openDroppedFile(const QMString&) {}
+void qtMainAppWindow::newProject() {
+    FileCommandHost host = fileCommandHost();
+    ::newProject(host);
+}
+
+void qtMainAppWindow::openProject() {
+    FileCommandHost host = fileCommandHost();
+    ::openProject(host);
+}
+
+bool qtMainAppWindow::saveProject() {
+    FileCommandHost host = fileCommandHost();
+    return ::saveProject(host);
+}
+
+void qtMainAppWindow::openFile(const QMString& path, bool addToCurrent) {
+    FileCommandHost host = fileCommandHost();
+    ::openFile(host, path, addToCurrent);
+}
+
+void qtMainAppWindow::openDroppedFile(const QMString& path) {
+    FileCommandHost host = fileCommandHost();
+    ::openDroppedFile(host, path);
+}
 
 void qtMainAppWindow::setColorManagementScheme(int mode) {
     if (mode < 0 || mode > 4) mode = defaultColorScheme;

@@ -4,6 +4,7 @@
 // canvas display.
 #pragma once
 
+#include "interface/app/filecommands.h"
 #include "interface/app/preferences.h"
 #include "interface/panels/qttoolswindow.h"
 #include "std_core/data/qmstring.h"
@@ -20,6 +21,7 @@ class DocumentLayer;
 class DocumentList;
 class QPushButton;
 class QTabWidget;
+class qtAnimationTimeline;
 class qtCanvasWindow;
 class qtColorChooser;
 class qtColorDropper;
@@ -44,10 +46,12 @@ public:
 
     // 0 Cancel, 1 Don't Save, 2 saved or nothing to save.
     int askToSaveChanges();
-    // The file commands come with the menus; until then they do nothing.
-    void newProject() {}
-    void openProject() {}
-    bool saveProject() { return false; }
+    // The file commands, over what they need of this window.
+    FileCommandHost fileCommandHost();
+    void newProject();
+    void openProject();
+    // True when the document was saved.
+    bool saveProject();
     void openFile(const QMString& path, bool addToCurrent);
     void openDroppedFile(const QMString& path);
 
@@ -78,7 +82,7 @@ public:
     QTabWidget* panelTabs = nullptr;
     // Empty places until their panels exist.
     QWidget* layerEffectsWindow = nullptr;
-    QWidget* timeline = nullptr;
+    qtAnimationTimeline* timeline = nullptr;
     qtToolsWindow* toolsWindow = nullptr;
     qtColorChooser* colorChooser = nullptr;
     qtColorChooser* colorPopup = nullptr;
@@ -120,6 +124,7 @@ private:
     void buildPanels();
     void connectPanels();
     void applyColorPreferences();
+    void refreshTimeline(Document* document);
     // Geometry and view settings.
     void applyPreferences();
     void writeWindowPreferences();
@@ -130,6 +135,8 @@ private:
     void copyPaletteToDocument();
 
     bool closeRequested = false;
+    // While a document's palette is shown in the chooser, nothing is written back.
+    bool showingDocumentPalette = false;
     bool shownOnce = false;
     std::unique_ptr<DocumentLayer> copiedLayer;
 };

@@ -6,7 +6,9 @@
 #include "interface/canvas/canvaslayout.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/tools/qtcanvastool.h"
+#include "interface/tools/qtshapestool.h"
 #include "interface/tools/qttoolmanager.h"
+#include "interface/tools/selectionmask.h"
 #include "std_core/graphics/qmcolor.h"
 
 #include <QLabel>
@@ -15,7 +17,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
-#include <lcms2.h>
 
 #include <algorithm>
 #include <cstring>
@@ -269,15 +270,8 @@ void qtCanvasWindow::rebuildReferenceImage(Document& document) {
 
 QColor qtCanvasWindow::displayedBackground() const {
     const QMRGBColor c = documents ? documents->backgroundColor : QMRGBColor{0, 0, 0, 255};
-    cmsUInt8Number rgb[3] = {cmsUInt8Number(int(c.r)), cmsUInt8Number(int(c.g)),
-                             cmsUInt8Number(int(c.b))};
-    const ColorManager& m = displayColorManager;
-    if (!grabMode && m.valid == 1 && m.scheme != COLOR_SCHEME_NONE &&
-        m.scheme != COLOR_SCHEME_MONITOR && m.workingToMonitor8) {
-        cmsUInt8Number out[3];
-        cmsDoTransform(static_cast<cmsHTRANSFORM>(m.workingToMonitor8), rgb, out, 1);
-        std::memcpy(rgb, out, sizeof rgb);
-    }
+    std::uint8_t rgb[3] = {std::uint8_t(int(c.r)), std::uint8_t(int(c.g)), std::uint8_t(int(c.b))};
+    if (!grabMode) displayColorManager.colorToMonitor8(rgb);
     return QColor(rgb[0], rgb[1], rgb[2], 255);
 }
 
@@ -422,11 +416,21 @@ void qtCanvasWindow::resizeEvent(QResizeEvent*) {
 }
 
 void qtCanvasWindow::selectTool(int kind, int variant) {
-    (void)variant; // the shapes tool's rectangle or circle, once that tool exists
+    if (kind == TOOL_SHAPES) toolManager->getShapesTool()->setVariant(variant);
     if (kind == TOOL_PAINT || kind == TOOL_MASK_PAINT || kind == TOOL_ERASE)
         toolManager->shareBrushSettings();
     if (qtCanvasTool* tool = toolManager->toolOfKind(kind)) toolManager->setCurrentTool(tool);
     setCursor(canvasCursorForKind(kind, currentDocument() != nullptr));
+}
+
+IntImage qtCanvasWindow::selectionMask() const {
+    const Document* document = currentDocument();
+    const SelectionArea* selection = toolManager->currentSelection();
+    if (document && selection && toolManager->currentToolKind() == TOOL_AREA_SELECT)
+        return ::selectionMask(*selection, *document);
+    IntImage empty;
+    empty.create(0, 0, IntImage::INT_IMG_MONO, IntImage::INT_IMG_8);
+    return empty;
 }
 
 void qtCanvasWindow::setPaintColor(const QMRGBColor& color) {

@@ -54,6 +54,9 @@ public:
     // sets the canvas cursor; any other number only sets the cursor.
     void selectTool(int kind, int variant);
     void setPaintColor(const QMRGBColor& color);
+    // The area-select tool's selection as a one-channel mask of the working size while that tool
+    // is current; else a 0 x 0 mask.
+    IntImage selectionMask() const;
     // Zoom preset n: one shown pixel covers n window pixels; rebuilds at once.
     void setZoom(float n);
     // The Zoom In and Zoom Out commands: about the widget's centre, clamped, rebuilt later.

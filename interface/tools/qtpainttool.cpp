@@ -4,6 +4,7 @@
 
 #include "core/document.h"
 #include "interface/canvas/canvassettings.h"
+#include "interface/tools/tooloutline.h"
 #include "std_core/data/checked.h"
 #include "std_core/graphics/intimage.h"
 #include "std_core/qt/dialogs.h"
@@ -32,15 +33,6 @@ constexpr const char* kFillCursorImage = ":/img/button_fill_icon.png";
 
 bool isIdentity(const MatrixOld& m) {
     return std::memcmp(m.m, MatrixOld().m, sizeof m.m) == 0;
-}
-
-// The cell data behind the layer's governing key image, so that a stroke can hold on to it.
-std::shared_ptr<FrameImageData> keyImageCell(const DocumentLayer& layer) {
-    const FrameImageData* data = layer.getKeyImageData(-1);
-    if (!data) return nullptr;
-    for (const LayerFrame& frame : layer.frames)
-        if (frame.image.get() == data) return frame.image;
-    return nullptr;
 }
 
 QPixmap crosshairPixmap(const QColor& color, float penWidth) {
@@ -85,6 +77,14 @@ const char* paintTargetWarning(PaintTargetRefusal refusal) {
         break;
     }
     return "";
+}
+
+std::shared_ptr<FrameImageData> keyImageCell(const DocumentLayer& layer) {
+    const FrameImageData* data = layer.getKeyImageData(-1);
+    if (!data) return nullptr;
+    for (const LayerFrame& frame : layer.frames)
+        if (frame.image.get() == data) return frame.image;
+    return nullptr;
 }
 
 Point2f constrainedLineEnd(Point2f start, Point2f p) {
@@ -453,14 +453,7 @@ bool qtPaintTool::canvasMouseReleaseEvent(QMouseEvent*, Document* doc, MatrixOld
 }
 
 void qtPaintTool::paintEvent(QPaintEvent*) {
-    if (layerOutline.count < 4) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(highlightColor, int(penWidth)));
-    painter.setBrush(Qt::NoBrush);
-    QPointF corners[4];
-    for (int i = 0; i < 4; ++i) corners[i] = QPointF(layerOutline[i].x, layerOutline[i].y);
-    painter.drawPolygon(corners, 4);
+    paintToolOutline(*this, layerOutline, highlightColor, penWidth);
 }
 
 void qtPaintTool::hideEvent(QHideEvent*) {

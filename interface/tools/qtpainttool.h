@@ -39,6 +39,10 @@ PaintTargetRefusal paintTargetRefusal(Document* document);
 // The warning shown at release for a refusal; empty for PAINT_TARGET_OK.
 const char* paintTargetWarning(PaintTargetRefusal refusal);
 
+// The shared cell data behind the layer's governing key image, so that a drag can hold on to the
+// image it started on; null without data.
+std::shared_ptr<FrameImageData> keyImageCell(const DocumentLayer& layer);
+
 // Where a Shift-constrained straight line from start ends for the mouse at p: horizontal,
 // exactly diagonal or vertical.
 Point2f constrainedLineEnd(Point2f start, Point2f p);

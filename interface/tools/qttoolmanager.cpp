@@ -1,7 +1,11 @@
 // Tool ownership, the current tool and the signal funnel.
 #include "interface/tools/qttoolmanager.h"
 
+#include "interface/tools/qtbeziertool.h"
+#include "interface/tools/qtlayerpointertool.h"
+#include "interface/tools/qtlayertransformtool.h"
 #include "interface/tools/qtpainttool.h"
+#include "interface/tools/qtshapestool.h"
 
 namespace {
 
@@ -18,11 +22,11 @@ qtToolManager::qtToolManager(QWidget* parent) : QWidget(parent) {
     fillTool = new qtPaintTool(this, PAINT_MODE_FILL, BRUSH_PAINT);
     maskPaintTool = new qtPaintTool(this, PAINT_MODE_MASK, BRUSH_RECOLOR);
     eraseTool = new qtPaintTool(this, PAINT_MODE_ERASE, BRUSH_ERASE);
-    shapesTool = new qtCanvasTool(this);
+    shapesTool = new qtShapesTool(this);
     areaSelectTool = new qtCanvasTool(this);
-    curvesTool = new qtCanvasTool(this);
-    transformTool = new qtCanvasTool(this);
-    pointerTool = new qtCanvasTool(this);
+    curvesTool = new qtBezierTool(this);
+    transformTool = new qtLayerTransformTool(this);
+    pointerTool = new qtLayerPointerTool(this);
     for (qtCanvasTool* tool : allTools())
         if (tool != pointerTool) tool->hide();
     currentTool = pointerTool;
@@ -34,6 +38,22 @@ qtToolManager::qtToolManager(QWidget* parent) : QWidget(parent) {
         connect(tool, &qtPaintTool::changedDrawingRect, this, &qtToolManager::changedDrawingRect,
                 kDirect);
     }
+    connect(curvesTool, &qtBezierTool::changedDrawing, this, &qtToolManager::changedDrawing,
+            kDirect);
+    connect(curvesTool, &qtBezierTool::changedLayers, this, &qtToolManager::changedCurrentLayer,
+            kDirect);
+    connect(shapesTool, &qtShapesTool::changedDrawing, this, &qtToolManager::changedDrawing,
+            kDirect);
+    connect(transformTool, &qtLayerTransformTool::changedDrawing, this,
+            &qtToolManager::changedDrawing, kDirect);
+    connect(transformTool, &qtLayerTransformTool::changedCurrentLayer, this,
+            &qtToolManager::changedCurrentLayer, kDirect);
+    connect(transformTool, &qtLayerTransformTool::changedTransform, this,
+            &qtToolManager::changedTransform, kDirect);
+    connect(pointerTool, &qtLayerPointerTool::changedDrawing, this, &qtToolManager::changedDrawing,
+            kDirect);
+    connect(pointerTool, &qtLayerPointerTool::changedCurrentLayer, this,
+            &qtToolManager::changedCurrentLayer, kDirect);
     setStyleSheet("background-color: rgba(0,0,0,0);");
 }
 

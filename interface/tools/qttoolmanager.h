@@ -9,7 +9,12 @@
 #include <QWidget>
 
 class Document;
+class SelectionArea;
+class qtBezierTool;
+class qtLayerPointerTool;
+class qtLayerTransformTool;
 class qtPaintTool;
+class qtShapesTool;
 
 class qtToolManager : public QWidget {
     Q_OBJECT
@@ -41,11 +46,14 @@ public:
     qtPaintTool* getFillTool() const { return fillTool; }
     qtPaintTool* getMaskPaintTool() const { return maskPaintTool; }
     qtPaintTool* getEraseTool() const { return eraseTool; }
-    qtCanvasTool* getShapesTool() const { return shapesTool; }
+    qtShapesTool* getShapesTool() const { return shapesTool; }
     qtCanvasTool* getAreaSelectTool() const { return areaSelectTool; }
-    qtCanvasTool* getCurvesTool() const { return curvesTool; }
-    qtCanvasTool* getTransformTool() const { return transformTool; }
-    qtCanvasTool* getPointerTool() const { return pointerTool; }
+    qtBezierTool* getCurvesTool() const { return curvesTool; }
+    qtLayerTransformTool* getTransformTool() const { return transformTool; }
+    qtLayerPointerTool* getPointerTool() const { return pointerTool; }
+    // The area-select tool's selection while that tool is current; null otherwise, and null
+    // until that tool keeps one.
+    const SelectionArea* currentSelection() const { return nullptr; }
 
 signals:
     void changedDrawing();
@@ -66,9 +74,9 @@ private:
     qtPaintTool* fillTool = nullptr;
     qtPaintTool* maskPaintTool = nullptr;
     qtPaintTool* eraseTool = nullptr;
-    qtCanvasTool* shapesTool = nullptr;
-    qtCanvasTool* curvesTool = nullptr;
-    qtCanvasTool* transformTool = nullptr;
-    qtCanvasTool* pointerTool = nullptr;
+    qtShapesTool* shapesTool = nullptr;
+    qtBezierTool* curvesTool = nullptr;
+    qtLayerTransformTool* transformTool = nullptr;
+    qtLayerPointerTool* pointerTool = nullptr;
     Document* document = nullptr;
 };

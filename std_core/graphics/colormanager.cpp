@@ -10,6 +10,7 @@
 #include <QImage>
 #include <lcms2.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -129,6 +130,15 @@ void ColorManager::configure(int newScheme, const std::vector<std::uint8_t>& wor
 void ColorManager::convertToMonitor(IntImage& image, const ColorManager& manager) {
     convertRows(image, manager.scheme, manager.valid, manager.workingToMonitor8,
                 manager.workingToMonitor16);
+}
+
+void ColorManager::colorToMonitor8(std::uint8_t rgb[3]) const {
+    if (valid != 1 || scheme == COLOR_SCHEME_NONE || scheme == COLOR_SCHEME_MONITOR ||
+        !workingToMonitor8)
+        return;
+    std::uint8_t out[3];
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(workingToMonitor8), rgb, out, 1);
+    std::memcpy(rgb, out, sizeof out);
 }
 
 void ColorManager::convertToWorking(IntImage& image, const ColorManager& manager) {

@@ -50,6 +50,9 @@ public:
     static void convertToWorking(IntImage* image, const ColorManager& manager) {
         if (image) convertToWorking(*image, manager);
     }
+    // One 8-bit RGB colour (a background, a swatch) to the monitor in place, under the same
+    // rule as the images: unchanged for schemes 0 and 2 or without transforms.
+    void colorToMonitor8(std::uint8_t rgb[3]) const;
 
     // Whether colours shown on the monitor go through workingToMonitor8: the transforms exist
     // and the scheme is neither none nor the monitor's own.

@@ -1,6 +1,7 @@
 // Test documents built through the document's own insertion operations.
 #include "support/documentbuilder.h"
 
+#include "core/frameimagedatavector.h"
 #include "std_core/graphics/qmcolor.h"
 
 namespace testdoc {
@@ -68,6 +69,15 @@ IntImage layerKeyImage(const DocumentLayer& layer) {
     auto* full = static_cast<FrameImageDataBitmap*>(copy.get());
     full->expand();
     return full->fullImage ? *full->fullImage : IntImage();
+}
+
+DocumentLayer* addVectorLayer(Document& document, const VectorShape& shape, const char* name,
+                              const char* path) {
+    auto data = std::make_shared<FrameImageDataVector>(shape);
+    data->updateBounds();
+    auto* layer = new DocumentLayer(std::move(data), QMString(name));
+    document.addLayerAtPath(layer, QMString(path));
+    return layer;
 }
 
 } // namespace testdoc

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/document.h"
+#include "std_core/graphics/vectorshape.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,5 +38,10 @@ DocumentLayer* addReferenceLayer(Document& document, const IntImage& image, cons
 // The layer's governing key image at its full size, wherever it is stored; empty when the layer
 // holds no bitmap.
 IntImage layerKeyImage(const DocumentLayer& layer);
+
+// A vector layer holding a copy of shape with its bounds computed, added at path (the top of the
+// root for ""). Returns it.
+DocumentLayer* addVectorLayer(Document& document, const VectorShape& shape, const char* name,
+                              const char* path = "");
 
 } // namespace testdoc

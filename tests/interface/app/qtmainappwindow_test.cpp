@@ -9,6 +9,7 @@
 #include "interface/app/preferences.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
+#include "interface/panels/qtanimationtimeline.h"
 #include "interface/panels/qtlayerswindow.h"
 #include "interface/tools/qtcanvastool.h"
 #include "interface/tools/qttoolmanager.h"
@@ -249,15 +250,27 @@ TEST_F(MainWindowTest, CloseAsksAboutUnsavedChangesEachTime) {
     answerer->replyIndex(0); // Cancel
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
-    answerer->replyIndex(2); // Save, which cannot succeed yet: the work stays
+    answerer->replyIndex(2); // Save, then Cancel in the Save As dialog: the work stays
+    answerer->replyPath("");
     EXPECT_FALSE(w->close());
     answerer->replyIndex(-1); // closed without a click
     EXPECT_FALSE(w->close());
-    EXPECT_EQ(answerer->requests().size(), 3u);
+    EXPECT_EQ(answerer->requests().size(), 4u);
     answerer->replyIndex(1); // Don't Save
     EXPECT_TRUE(w->close());
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(answerer->requests().size(), 4u);
+    EXPECT_EQ(answerer->requests().size(), 5u);
+}
+
+TEST_F(MainWindowTest, EmptyCanvasButtonsRunNewProjectAndOpen) {
+    auto w = shownWindow();
+    answerer->replyIndex(0); // the size dialog, cancelled
+    QTest::mouseClick(w->newProjectButton, Qt::LeftButton);
+    answerer->replyPath(""); // the open dialog, cancelled
+    QTest::mouseClick(w->openProjectButton, Qt::LeftButton);
+    EXPECT_EQ(answerer->requests().size(), 2u);
+    EXPECT_EQ(w->documents->currentDocument(), nullptr);
+    EXPECT_TRUE(w->newProjectButton->isVisible());
 }
 
 TEST_F(MainWindowTest, KeysReachTheTools) {
@@ -291,10 +304,10 @@ TEST_F(MainWindowTest, DropsAcceptTheFirstLocalFileOnly) {
         bool accepted;
     };
     const Case cases[] = {
-        {{QUrl::fromLocalFile(folder + "/a b/ü.png"), QUrl::fromLocalFile(folder + "/second.png")},
+        {{QUrl::fromLocalFile(folder + "/a b/ü.txt"), QUrl::fromLocalFile(folder + "/second.txt")},
          true},
         {{QUrl("https://example.org/a.png")}, false},
-        {{QUrl("https://example.org/a.png"), QUrl::fromLocalFile(folder + "/a.png")}, false},
+        {{QUrl("https://example.org/a.png"), QUrl::fromLocalFile(folder + "/a.txt")}, false},
     };
     for (const Case& c : cases) {
         QMimeData data;
@@ -319,6 +332,9 @@ TEST_F(MainWindowTest, PanelSignalsRebuildTheDisplayOnce) {
     EXPECT_EQ(rebuilds(*w) - before, 1);
     before = rebuilds(*w);
     emit w->layersWindow->currentLayerPreviewDrawRequest();
+    EXPECT_EQ(rebuilds(*w) - before, 1);
+    before = rebuilds(*w);
+    emit w->timeline->changedFrame();
     EXPECT_EQ(rebuilds(*w) - before, 1);
     before = rebuilds(*w);
     emit w->layersWindow->layerChanged();

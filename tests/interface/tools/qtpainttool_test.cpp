@@ -277,37 +277,10 @@ TEST_F(PaintToolTest, BrushSizesStayWithinOneToThreeHundred) {
 }
 
 TEST_F(PaintToolTest, RefusedLayersKeepTheirPixelsTakeNoUndoStepAndSayWhy) {
-    struct Case {
-        const char* name;
-        PaintTargetRefusal refusal;
-    };
-    const Case cases[] = {
-        {"no layer", PAINT_TARGET_NO_LAYER}, {"master", PAINT_TARGET_MASTER},
-        {"hidden", PAINT_TARGET_HIDDEN},     {"reference", PAINT_TARGET_REFERENCE},
-        {"vector", PAINT_TARGET_NOT_BITMAP},
-    };
-    for (const Case& c : cases) {
-        documents.clear();
-        Document& d = addDocument();
-        DocumentLayer* layer = nullptr;
-        if (c.refusal != PAINT_TARGET_NO_LAYER && c.refusal != PAINT_TARGET_NOT_BITMAP)
-            layer = testdoc::addBitmapLayer(d, blank8(), "paint");
-        if (c.refusal == PAINT_TARGET_MASTER) d.setCurrentLayer(&d.master);
-        if (c.refusal == PAINT_TARGET_HIDDEN) {
-            layer->frames[0].visible = false;
-            // A hidden reference layer is still refused as hidden: the order holds.
-            layer->reference = true;
-        }
-        if (c.refusal == PAINT_TARGET_REFERENCE) layer->reference = true;
-        if (c.refusal == PAINT_TARGET_NOT_BITMAP) {
-            ASSERT_TRUE(d.addVectorLayer(QMRGBColor(0, 0, 255, 255)));
-            d.undoStack.clear();
-        }
-        canvas->adoptCurrentDocument();
+    for (const RefusedCase& c : kRefusedCases) {
         for (int kind : {TOOL_PAINT, TOOL_FILL}) {
-            answerer.reset(); // one answerer at a time: the old one uninstalls itself
-            answerer = std::make_unique<ScriptedDialogAnswerer>();
-            answerer->replyIndex(0);
+            DocumentLayer* layer = addRefusedLayerDocument(c.refusal, blank8());
+            Document& d = *documents.currentDocument();
             select(kind);
             click(pixel(2, 2));
             ASSERT_EQ(answerer->requests().size(), 1u) << c.name;

@@ -3,6 +3,7 @@
 // cursors, and documents that go away under the tools.
 #include "interface/tools/qttoolmanager.h"
 
+#include "interface/tools/qtlayerpointertool.h"
 #include "interface/tools/qtpainttool.h"
 #include "support/imagebuilder.h"
 #include "toolcanvasfixture.h"

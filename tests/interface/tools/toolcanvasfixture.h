@@ -6,6 +6,7 @@
 #include "core/document.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
+#include "interface/tools/qtpainttool.h"
 #include "interface/tools/qttoolmanager.h"
 #include "std_core/graphics/colormanager.h"
 #include "support/dialoganswerer.h"
@@ -79,6 +80,43 @@ protected:
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         press(p, button, modifiers);
         release(p, button, modifiers);
+    }
+
+    // Every way the painting tools refuse a layer, in the order of their checks.
+    struct RefusedCase {
+        const char* name;
+        PaintTargetRefusal refusal;
+    };
+    static constexpr RefusedCase kRefusedCases[] = {
+        {"no layer", PAINT_TARGET_NO_LAYER}, {"master", PAINT_TARGET_MASTER},
+        {"hidden", PAINT_TARGET_HIDDEN},     {"reference", PAINT_TARGET_REFERENCE},
+        {"vector", PAINT_TARGET_NOT_BITMAP},
+    };
+    // A new current document whose current layer is refused as refusal says, without undo
+    // steps, and a new answerer taking one message box with its first button. Returns the bitmap
+    // layer holding image, or null where there is none (no layer, a vector layer). The hidden
+    // layer is a reference layer too: hidden is checked first.
+    DocumentLayer* addRefusedLayerDocument(PaintTargetRefusal refusal, const IntImage& image) {
+        documents.clear();
+        Document& d = addDocument();
+        DocumentLayer* layer = nullptr;
+        if (refusal != PAINT_TARGET_NO_LAYER && refusal != PAINT_TARGET_NOT_BITMAP)
+            layer = testdoc::addBitmapLayer(d, image, "refused");
+        if (refusal == PAINT_TARGET_MASTER) d.setCurrentLayer(&d.master);
+        if (refusal == PAINT_TARGET_HIDDEN) layer->frames[0].visible = false;
+        if (refusal == PAINT_TARGET_HIDDEN || refusal == PAINT_TARGET_REFERENCE)
+            layer->reference = true;
+        if (refusal == PAINT_TARGET_NOT_BITMAP) d.addVectorLayer(QMRGBColor(0, 0, 255, 255));
+        d.undoStack.clear();
+        canvas->adoptCurrentDocument();
+        answerNextMessage();
+        return layer;
+    }
+    // One answerer at a time: the old one uninstalls itself.
+    void answerNextMessage() {
+        answerer.reset();
+        answerer = std::make_unique<ScriptedDialogAnswerer>();
+        answerer->replyIndex(0);
     }
 
     // The layer's governing key image at its full size, wherever it is stored.

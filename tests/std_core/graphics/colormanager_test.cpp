@@ -745,3 +745,27 @@ TEST(MonitorProfileX11, ReadsTheRootWindowProperty) {
 }
 
 } // namespace
+
+TEST_F(ColorManagerTest, SingleColourFollowsTheImageRule) {
+    ColorManager manager;
+    std::uint8_t rgb[3] = {200, 40, 40};
+    manager.colorToMonitor8(rgb); // no scheme: unchanged
+    EXPECT_EQ(rgb[0], 200);
+    for (const int scheme : {int(COLOR_SCHEME_SRGB), int(COLOR_SCHEME_MONITOR)}) {
+        manager.setScheme(scheme);
+        IntImage image = testimage::fromAscii({"k"});
+        const std::uint8_t red[4] = {200, 40, 40, 255};
+        image.setPixel(0, 0, red);
+        ColorManager::convertToMonitor(image, manager);
+        std::uint8_t colour[3] = {200, 40, 40};
+        manager.colorToMonitor8(colour);
+        const testimage::Rgba8 p = testimage::pixel8(image, 0, 0);
+        EXPECT_EQ(colour[0], p[0]) << scheme;
+        EXPECT_EQ(colour[1], p[1]) << scheme;
+        EXPECT_EQ(colour[2], p[2]) << scheme;
+    }
+    manager.setScheme(COLOR_SCHEME_SRGB);
+    std::uint8_t changed[3] = {200, 40, 40};
+    manager.colorToMonitor8(changed);
+    EXPECT_NE(changed[0], 200); // sRGB shown on an Adobe RGB monitor
+}
