@@ -17,6 +17,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,3 +189,7 @@ private:
 // chooser's destructor clears the registration that points to it.
 void setGlobalColorChooser(qtColorChooser* chooser);
 qtColorChooser* globalColorChooser();
+
+// The sending chooser's colour made opaque in the chooser itself (effect and vector colours are
+// always opaque), or nothing when the sender is not a colour chooser.
+std::optional<QMRGBColor> opaqueChooserColor(QObject* sender);
