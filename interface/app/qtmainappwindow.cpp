@@ -9,6 +9,7 @@
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
 #include "interface/panels/qtanimationtimeline.h"
+#include "interface/panels/qtlayereffectswindow.h"
 #include "interface/panels/qtlayerswindow.h"
 #include "interface/tools/qtcanvastool.h"
 #include "interface/tools/qttoolmanager.h"
@@ -31,7 +32,6 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -39,26 +39,6 @@
 #include <cmath>
 
 namespace {
-
-// A marked empty place in the layout where a panel goes that this build does not have yet.
-class EmptyPanelPlace : public QWidget {
-public:
-    EmptyPanelPlace(QWidget* parent, const QString& name) : QWidget(parent), name(name) {
-        setObjectName(name);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), panelColor());
-        painter.setPen(QColor(110, 110, 110));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-        painter.drawText(rect(), Qt::AlignCenter, name);
-    }
-
-private:
-    QString name;
-};
 
 QString windowStyleSheet() {
     return QStringLiteral(
@@ -123,7 +103,7 @@ void qtMainAppWindow::buildPanels() {
     canvasWindow = new qtCanvasWindow(this, documents);
     layersWindow = new qtLayersWindow(this);
     panelTabs = new QTabWidget(this);
-    layerEffectsWindow = new EmptyPanelPlace(panelTabs, QStringLiteral("Layer effects"));
+    layerEffectsWindow = new qtLayerEffectsWindow(panelTabs);
     timeline = new qtAnimationTimeline(this);
     panelTabs->addTab(layerEffectsWindow, QStringLiteral("Layer"));
     panelTabs->setTabBarAutoHide(true);
@@ -199,9 +179,18 @@ void qtMainAppWindow::connectPanels() {
         canvasWindow->rebuildDisplay(true, document ? document->getCurrentLayer() : nullptr);
     });
     QObject::connect(layersWindow, &qtLayersWindow::layerChanged, this, [this] {
+        layerEffectsWindow->reloadFromLayer();
         if (canvasWindow->getToolManager()->getDocument() && canvasWindow->currentTool())
             canvasWindow->currentTool()->resetToolState();
     });
+    QObject::connect(layerEffectsWindow, &qtLayerEffectsWindow::changedDrawing, this, [this] {
+        timeline->update();
+        canvasWindow->rebuildDisplay(true, nullptr);
+    });
+    QObject::connect(layerEffectsWindow, &qtLayerEffectsWindow::changedAnimation, this,
+                     [this] { timeline->update(); });
+    QObject::connect(layerEffectsWindow, &qtLayerEffectsWindow::requestColorPicker, this,
+                     [this](QWidget* caller, QMRGBColor color) { showColorPopup(caller, color); });
     QObject::connect(timeline, &qtAnimationTimeline::changedFrame, this, [this] {
         refreshDocumentPanels();
         timeline->update();
@@ -316,6 +305,8 @@ void qtMainAppWindow::refreshForDocument() {
     layersWindow->document = document;
     layersWindow->rebuildRows();
     layersWindow->widgetsMayNeedResize();
+    layerEffectsWindow->document = document;
+    layerEffectsWindow->reloadFromLayer();
     refreshTimeline(document);
     // Fitted before the tools receive the view; also without a document, so that no tool keeps
     // a pointer to one the list deleted.
@@ -334,6 +325,8 @@ void qtMainAppWindow::refreshDocumentPanels() {
     layersWindow->document = document;
     layersWindow->rebuildRows();
     layersWindow->widgetsMayNeedResize();
+    layerEffectsWindow->document = document;
+    layerEffectsWindow->reloadFromLayer();
     refreshTimeline(document);
 }
 

@@ -26,6 +26,7 @@ class qtCanvasWindow;
 class qtColorChooser;
 class qtColorDropper;
 class qtImageButton;
+class qtLayerEffectsWindow;
 class qtLayersWindow;
 class qtWidgetDivider;
 
@@ -80,8 +81,7 @@ public:
     qtCanvasWindow* canvasWindow = nullptr;
     qtLayersWindow* layersWindow = nullptr;
     QTabWidget* panelTabs = nullptr;
-    // Empty places until their panels exist.
-    QWidget* layerEffectsWindow = nullptr;
+    qtLayerEffectsWindow* layerEffectsWindow = nullptr;
     qtAnimationTimeline* timeline = nullptr;
     qtToolsWindow* toolsWindow = nullptr;
     qtColorChooser* colorChooser = nullptr;

@@ -10,6 +10,7 @@
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
 #include "interface/panels/qtanimationtimeline.h"
+#include "interface/panels/qtlayereffectswindow.h"
 #include "interface/panels/qtlayerswindow.h"
 #include "interface/tools/qtcanvastool.h"
 #include "interface/tools/qttoolmanager.h"
@@ -332,6 +333,9 @@ TEST_F(MainWindowTest, PanelSignalsRebuildTheDisplayOnce) {
     EXPECT_EQ(rebuilds(*w) - before, 1);
     before = rebuilds(*w);
     emit w->layersWindow->currentLayerPreviewDrawRequest();
+    EXPECT_EQ(rebuilds(*w) - before, 1);
+    before = rebuilds(*w);
+    emit w->layerEffectsWindow->changedDrawing();
     EXPECT_EQ(rebuilds(*w) - before, 1);
     before = rebuilds(*w);
     emit w->timeline->changedFrame();
