@@ -69,6 +69,24 @@ const QString kMenuBarStyleSheet =
                    "QMenuBar::item {padding: 5px 6px; background-color: #444444;}"
                    "QMenuBar::item:selected { background-color: #888888;}");
 
+// The tools bar's tool buttons and the tool each selects.
+struct ToolControl {
+    qtToolsWindowControlID id;
+    CanvasToolKind kind;
+};
+constexpr ToolControl kToolControls[] = {
+    {qtToolsWindow::TOOLS_CONTROL_POINTER, TOOL_POINTER},
+    {qtToolsWindow::TOOLS_CONTROL_SHAPES, TOOL_SHAPES},
+    {qtToolsWindow::TOOLS_CONTROL_ERASE, TOOL_ERASE},
+    {qtToolsWindow::TOOLS_CONTROL_FILL, TOOL_FILL},
+    {qtToolsWindow::TOOLS_CONTROL_PAINT, TOOL_PAINT},
+    {qtToolsWindow::TOOLS_CONTROL_PENCIL, TOOL_PENCIL},
+    {qtToolsWindow::TOOLS_CONTROL_MASK_PAINT, TOOL_MASK_PAINT},
+    {qtToolsWindow::TOOLS_CONTROL_TRANSFORM, TOOL_TRANSFORM},
+    {qtToolsWindow::TOOLS_CONTROL_CURVES, TOOL_CURVES},
+    {qtToolsWindow::TOOLS_CONTROL_AREA_SELECT, TOOL_AREA_SELECT},
+};
+
 } // namespace
 
 QString panelStyleSheet(bool darker) {
@@ -362,6 +380,12 @@ void qtMainAppWindow::refreshToolsWindow() {
 
 void qtMainAppWindow::toolsControlChanged(qtToolsWindowControlID id) {
     Document* document = documents->currentDocument();
+    for (const ToolControl& control : kToolControls) {
+        if (control.id != id) continue;
+        const int variant = control.kind == TOOL_SHAPES ? toolsWindow->shapesButton->variant : -1;
+        canvasWindow->selectTool(control.kind, variant);
+        return;
+    }
     switch (id) {
     case qtToolsWindow::TOOLS_CONTROL_PIXEL_SCALE: {
         if (!document) return;
@@ -378,36 +402,6 @@ void qtMainAppWindow::toolsControlChanged(qtToolsWindowControlID id) {
         if (!document) return;
         document->pixelPreview = id == qtToolsWindow::TOOLS_CONTROL_PIXEL_PREVIEW;
         canvasWindow->rebuildDisplay(true, nullptr);
-        return;
-    case qtToolsWindow::TOOLS_CONTROL_POINTER:
-        canvasWindow->selectTool(TOOL_POINTER, -1);
-        return;
-    case qtToolsWindow::TOOLS_CONTROL_SHAPES:
-        canvasWindow->selectTool(TOOL_SHAPES, toolsWindow->shapesButton->variant);
-        return;
-    case qtToolsWindow::TOOLS_CONTROL_ERASE:
-        canvasWindow->selectTool(TOOL_ERASE, -1);
-        return;
-    case qtToolsWindow::TOOLS_CONTROL_FILL:
-        canvasWindow->selectTool(TOOL_FILL, -1);
-        return;
-    case qtToolsWindow::TOOLS_CONTROL_PAINT:
-        canvasWindow->selectTool(TOOL_PAINT, -1);
-        return;
-    case qtToolsWindow::TOOLS_CONTROL_PENCIL:
-        canvasWindow->selectTool(TOOL_PENCIL, -1);
-        return;
-    case qtToolsWindow::TOOLS_CONTROL_MASK_PAINT:
-        canvasWindow->selectTool(TOOL_MASK_PAINT, -1);
-        return;
-    case qtToolsWindow::TOOLS_CONTROL_TRANSFORM:
-        canvasWindow->selectTool(TOOL_TRANSFORM, -1);
-        return;
-    case qtToolsWindow::TOOLS_CONTROL_CURVES:
-        canvasWindow->selectTool(TOOL_CURVES, -1);
-        return;
-    case qtToolsWindow::TOOLS_CONTROL_AREA_SELECT:
-        canvasWindow->selectTool(TOOL_AREA_SELECT, -1);
         return;
     case qtToolsWindow::TOOLS_CONTROL_PAINT_COLOR:
         // The canvas hands the colour to the current tool; no rebuild.

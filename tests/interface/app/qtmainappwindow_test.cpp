@@ -179,16 +179,24 @@ TEST_F(MainWindowTest, FirstStartWritesTheVersionThenTheDefaultsAtExit) {
         EXPECT_EQ(storedText("PreferencesVersion"), "1");
         EXPECT_EQ(storedText("WindowWidth"), "(none)");
     }
-    EXPECT_EQ(storedText("WindowX"), "100");
-    EXPECT_EQ(storedText("WindowWidth"), "1100");
-    EXPECT_EQ(storedText("PanelWidth"), "270");
-    EXPECT_EQ(storedText("LayersHeight"), "170");
-    EXPECT_EQ(storedText("TimelineHeight"), "130");
-    EXPECT_EQ(storedText("DrawGrids"), "1");
-    EXPECT_EQ(storedText("OnionBeforeFrames"), "1");
-    EXPECT_EQ(storedText("PaintColor"), "255.000000 208.000000 0.000000");
-    EXPECT_EQ(storedText("BackgroundColor"), "70.000000 70.000000 70.000000");
-    EXPECT_EQ(storedText("ColorManagementScheme"), "1");
+    struct Entry {
+        const char* key;
+        const char* text;
+    };
+    const Entry entries[] = {
+        {"WindowX", "100"},
+        {"WindowWidth", "1100"},
+        {"PanelWidth", "270"},
+        {"LayersHeight", "170"},
+        {"TimelineHeight", "130"},
+        {"DrawGrids", "1"},
+        {"OnionBeforeFrames", "1"},
+        {"GridLineAlpha", "0.500000"},
+        {"PaintColor", "255.000000 208.000000 0.000000"},
+        {"BackgroundColor", "70.000000 70.000000 70.000000"},
+        {"ColorManagementScheme", "1"},
+    };
+    for (const Entry& e : entries) EXPECT_EQ(storedText(e.key), e.text) << e.key;
     // The onion skin always starts off: its switch is not kept.
     EXPECT_EQ(storedText("OnionSkinEnabled"), "(none)");
 }
