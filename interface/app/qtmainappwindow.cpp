@@ -319,13 +319,7 @@ void qtMainAppWindow::layoutPanels() {
 }
 
 void qtMainAppWindow::refreshForDocument() {
-    Document* document = documents->currentDocument();
-    layersWindow->document = document;
-    layersWindow->rebuildRows();
-    layersWindow->widgetsMayNeedResize();
-    layerEffectsWindow->document = document;
-    layerEffectsWindow->reloadFromLayer();
-    refreshTimeline(document);
+    showDocumentInPanels(documents->currentDocument());
     // Fitted before the tools receive the view; also without a document, so that no tool keeps
     // a pointer to one the list deleted.
     canvasWindow->getView().fitToWindow = true;
@@ -338,8 +332,10 @@ void qtMainAppWindow::refreshForDocument() {
 }
 
 void qtMainAppWindow::refreshDocumentPanels() {
-    Document* document = documents->currentDocument();
-    if (!document) return;
+    if (Document* document = documents->currentDocument()) showDocumentInPanels(document);
+}
+
+void qtMainAppWindow::showDocumentInPanels(Document* document) {
     layersWindow->document = document;
     layersWindow->rebuildRows();
     layersWindow->widgetsMayNeedResize();

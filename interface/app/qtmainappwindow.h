@@ -124,6 +124,8 @@ private:
     void buildPanels();
     void connectPanels();
     void applyColorPreferences();
+    // The layers window, the layer-effects window and the timeline, null included.
+    void showDocumentInPanels(Document* document);
     void refreshTimeline(Document* document);
     // Geometry and view settings.
     void applyPreferences();
