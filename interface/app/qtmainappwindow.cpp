@@ -270,6 +270,9 @@ qtMainAppWindow::~qtMainAppWindow() {
     copiedLayer.reset();
     documents->clear();
     // The panels outlive this body: none may reach a document once they are gone.
+    layersWindow->document = nullptr;
+    layerEffectsWindow->document = nullptr;
+    timeline->setDocument(nullptr);
     canvasWindow->adoptCurrentDocument();
     removeAppTempFolder();
     delete documents;
