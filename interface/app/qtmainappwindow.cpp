@@ -3,6 +3,7 @@
 #include "core/document.h"
 #include "core/documentlayer.h"
 #include "interface/app/droppedfile.h"
+#include "interface/app/effectpresets.h"
 #include "interface/app/folders.h"
 #include "interface/app/mainwindowlayout.h"
 #include "interface/app/openfile.h"
@@ -568,6 +569,14 @@ void qtMainAppWindow::openFile(const QMString& path, bool addToCurrent) {
 void qtMainAppWindow::openDroppedFile(const QMString& path) {
     FileCommandHost host = fileCommandHost();
     ::openDroppedFile(host, path);
+}
+
+void qtMainAppWindow::loadLayerEffectsFile(const QMString& path) {
+    Document* document = documents->currentDocument();
+    if (!document) return;
+    applyLayerEffectsFile(*document, path.toStdString());
+    refreshDocumentPanels();
+    canvasWindow->rebuildDisplay(true, nullptr);
 }
 
 void qtMainAppWindow::setColorManagementScheme(int mode) {

@@ -56,6 +56,9 @@ public:
     void openFile(const QMString& path, bool addToCurrent);
     void openDroppedFile(const QMString& path);
 
+    // Appends the effects of a preset file to the current layer as one undo step; nothing
+    // without a document.
+    void loadLayerEffectsFile(const QMString& path);
     // 0..4, anything else the default scheme; switches every display colour transform.
     void setColorManagementScheme(int mode);
     void togglePixelPreview();

@@ -5,6 +5,7 @@
 
 #include "core/document.h"
 #include "datahome.h"
+#include "interface/app/effectpresets.h"
 #include "interface/app/mainwindowlayout.h"
 #include "interface/app/preferences.h"
 #include "interface/canvas/canvassettings.h"
@@ -330,6 +331,49 @@ TEST_F(MainWindowTest, DropsAcceptTheFirstLocalFileOnly) {
         QApplication::sendEvent(w.get(), &drop);
         EXPECT_EQ(drop.isAccepted(), c.accepted) << c.urls.first().toString().toStdString();
     }
+}
+
+TEST_F(MainWindowTest, ADroppedImageOpensAsTheCurrentDocument) {
+    auto w = shownWindow();
+    const QString path = QString::fromStdString(home.temp().file("dropped picture.png"));
+    QImage image(5, 3, QImage::Format_ARGB32);
+    image.fill(qRgba(10, 20, 30, 255));
+    ASSERT_TRUE(image.save(path, "PNG"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &drop);
+    const Document* document = w->documents->currentDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->canvasWidth, 5);
+    EXPECT_EQ(document->canvasHeight, 3);
+    EXPECT_EQ(w->layersWindow->document, document);
+    EXPECT_EQ(w->timeline->getDocument(), document);
+    EXPECT_FALSE(w->newProjectButton->isVisible());
+    EXPECT_EQ(w->toolsWindow->pixelWidthEdit->text(), "5");
+}
+
+TEST_F(MainWindowTest, PresetEffectsJoinTheCurrentLayerAsOneStep) {
+    auto w = shownWindow();
+    w->loadLayerEffectsFile("/nowhere.snfx"); // no document: nothing
+    Document* d = w->documents->addDocument(8, 8);
+    DocumentLayer* layer = testdoc::addBitmapLayer(*d, testdoc::markedImage(8, 8, 1), "a");
+    d->undoStack.clear();
+    w->refreshForDocument();
+    const std::string folder = home.temp().file("presets");
+    installDefaultPresets(folder, 0, [](int) {});
+    const std::vector<EffectPresetEntry> presets = effectPresetEntries(folder);
+    ASSERT_FALSE(presets.empty());
+    const int before = rebuilds(*w);
+    w->loadLayerEffectsFile(presets[0].path.c_str());
+    ASSERT_EQ(d->getCurrentLayer(), layer);
+    EXPECT_GT(layer->effects.count, 0);
+    EXPECT_EQ(d->undoStack.changeCounter, 1);
+    EXPECT_EQ(rebuilds(*w) - before, 1);
+    w->loadLayerEffectsFile("/nowhere.snfx");
+    EXPECT_EQ(d->undoStack.changeCounter, 1);
 }
 
 TEST_F(MainWindowTest, PanelSignalsRebuildTheDisplayOnce) {
