@@ -48,6 +48,11 @@ void putOnClipboard(const QImage& image) {
 
 } // namespace
 
+RenderTime currentFrameTime(const Document& document) {
+    const int frame = document.animation.currentFrame;
+    return RenderTime{frame, float(frame) / document.animation.framesPerSecond};
+}
+
 float pasteScaleFor(int imageWidth, int imageHeight, const Document& document) {
     const float s = std::min(float(document.canvasWidth) / float(std::max(1, imageWidth)),
                              float(document.canvasHeight) / float(std::max(1, imageHeight)));

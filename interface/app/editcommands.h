@@ -5,6 +5,7 @@
 // through its undoable operations.
 #pragma once
 
+#include "core/documentlayer.h"
 #include "std_core/graphics/qmcolor.h"
 
 #include <QImage>
@@ -35,6 +36,9 @@ struct EditCommandHooks {
 
 // The name a layer pasted from another program's image gets.
 inline constexpr const char* kClipboardLayerName = "Clipboard Image";
+
+// The current frame with its own index and its time (index / fps), as the canvas shows it.
+RenderTime currentFrameTime(const Document& document);
 
 // Paste's scale for a foreign image of imageWidth x imageHeight: shrunk to fit a canvas it
 // exceeds, else one image pixel per pixelated pixel (canvas width / pixel width).
