@@ -109,13 +109,17 @@ void EditCommands::run(const std::function<void()>& step) const {
     if (step) step();
 }
 
-void EditCommands::undo() {
+void EditCommands::stepHistory(bool back) {
     Document* document = currentDocument();
     if (!document) return;
     document->layerPreviews.clear();
     document->layerPreviews.shrink_to_fit();
-    document->undo();
-    document->setCurrentLayer(document->getCurrentLayer());
+    if (back) {
+        document->undo();
+        document->setCurrentLayer(document->getCurrentLayer());
+    } else {
+        document->redo();
+    }
     document->setCurrentFrame(document->animation.currentFrame);
     run(hooks.refreshDocumentPanels);
     run(hooks.refreshToolsWindow);
@@ -123,38 +127,30 @@ void EditCommands::undo() {
     run(hooks.rebuildDisplay);
 }
 
+void EditCommands::undo() {
+    stepHistory(true);
+}
+
 void EditCommands::redo() {
-    Document* document = currentDocument();
-    if (!document) return;
-    document->layerPreviews.clear();
-    document->layerPreviews.shrink_to_fit();
-    document->redo();
-    document->setCurrentFrame(document->animation.currentFrame);
+    stepHistory(false);
+}
+
+void EditCommands::afterNewLayer(bool added) const {
+    if (!added) return;
     run(hooks.refreshDocumentPanels);
-    run(hooks.refreshToolsWindow);
-    run(hooks.adoptCurrentDocument);
     run(hooks.rebuildDisplay);
 }
 
 void EditCommands::newVectorLayer(const QMRGBColor& color) {
-    Document* document = currentDocument();
-    if (!document || !document->addVectorLayer(color)) return;
-    run(hooks.refreshDocumentPanels);
-    run(hooks.rebuildDisplay);
+    if (Document* document = currentDocument()) afterNewLayer(document->addVectorLayer(color));
 }
 
 void EditCommands::newPixelLayerHighRes() {
-    Document* document = currentDocument();
-    if (!document || !document->addBitmapLayer(false)) return;
-    run(hooks.refreshDocumentPanels);
-    run(hooks.rebuildDisplay);
+    if (Document* document = currentDocument()) afterNewLayer(document->addBitmapLayer(false));
 }
 
 void EditCommands::newPixelLayerLowRes() {
-    Document* document = currentDocument();
-    if (!document || !document->addBitmapLayer(true)) return;
-    run(hooks.refreshDocumentPanels);
-    run(hooks.rebuildDisplay);
+    if (Document* document = currentDocument()) afterNewLayer(document->addBitmapLayer(true));
 }
 
 void EditCommands::copy() {

@@ -86,6 +86,9 @@ public:
 private:
     Document* currentDocument() const;
     const SelectionArea* selection() const;
+    // Undo (back) or redo with the preview pairs emptied first and the refresh steps after.
+    void stepHistory(bool back);
+    void afterNewLayer(bool added) const;
     void flipLayer(bool horizontal);
     void bakeLayer(bool withEffects, bool withChildren);
     void run(const std::function<void()>& step) const;
