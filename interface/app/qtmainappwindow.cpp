@@ -3,15 +3,18 @@
 #include "core/document.h"
 #include "core/documentlayer.h"
 #include "interface/app/droppedfile.h"
+#include "interface/app/editcommands.h"
 #include "interface/app/effectpresets.h"
 #include "interface/app/folders.h"
 #include "interface/app/mainwindowlayout.h"
 #include "interface/app/openfile.h"
+#include "interface/app/palettecommands.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
 #include "interface/panels/qtanimationtimeline.h"
 #include "interface/panels/qtlayereffectswindow.h"
 #include "interface/panels/qtlayerswindow.h"
+#include "interface/tools/qtareaselecttool.h"
 #include "interface/tools/qtcanvastool.h"
 #include "interface/tools/qttoolmanager.h"
 #include "interface/widgets/qtcolorchooser.h"
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -95,8 +99,7 @@ QString panelStyleSheet(bool darker) {
            QStringLiteral(" border-radius: 4px;}QLineEdit{") + fieldStyle() + QStringLiteral("}");
 }
 
-qtMainAppWindow::qtMainAppWindow()
-    : QMainWindow(nullptr), copiedImage(10, 10, QImage::Format_ARGB32) {
+qtMainAppWindow::qtMainAppWindow() : QMainWindow(nullptr) {
     setStyleSheet(windowStyleSheet());
     documents = new DocumentList;
     QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/img/icon512.png"))));
@@ -107,6 +110,20 @@ qtMainAppWindow::qtMainAppWindow()
     preferences.set(prefkeys::kPreferencesVersion, 1, true);
 
     buildPanels();
+    EditCommandHooks hooks;
+    hooks.documents = documents;
+    hooks.parent = this;
+    hooks.currentSelection = [this]() -> const SelectionArea* {
+        qtToolManager* tools = canvasWindow->getToolManager();
+        if (tools->currentToolKind() != TOOL_AREA_SELECT) return nullptr;
+        return &tools->getAreaSelectTool()->selection;
+    };
+    hooks.refreshDocumentPanels = [this] { refreshDocumentPanels(); };
+    hooks.refreshToolsWindow = [this] { refreshToolsWindow(); };
+    hooks.refreshForDocument = [this] { refreshForDocument(); };
+    hooks.adoptCurrentDocument = [this] { canvasWindow->adoptCurrentDocument(); };
+    hooks.rebuildDisplay = [this] { canvasWindow->rebuildDisplay(true, nullptr); };
+    editCommands = std::make_unique<EditCommands>(std::move(hooks));
     applyColorPreferences();
     connectPanels();
     applyPreferences();
@@ -176,7 +193,7 @@ void qtMainAppWindow::connectPanels() {
     QObject::connect(colorChooser, &qtColorChooser::requestDropperInput, this,
                      [this] { startColorDropper(); });
     QObject::connect(colorChooser, &qtColorChooser::paletteChanged, this, [this] {
-        if (!showingDocumentPalette) copyPaletteToDocument();
+        if (!showingDocumentPalette) storeChooserPalette(documents, *colorChooser);
         layoutPanels();
         canvasWindow->rebuildDisplay(true, nullptr);
     });
@@ -268,7 +285,7 @@ void qtMainAppWindow::writeWindowPreferences() {
 
 qtMainAppWindow::~qtMainAppWindow() {
     writeWindowPreferences();
-    copiedLayer.reset();
+    editCommands.reset();
     documents->clear();
     // The panels outlive this body: none may reach a document once they are gone.
     layersWindow->document = nullptr;
@@ -451,18 +468,7 @@ void qtMainAppWindow::toolsControlAboutToChange(qtToolsWindowControlID id) {
 }
 
 void qtMainAppWindow::recordPixelSizeUndo() {
-    if (Document* document = documents->currentDocument())
-        document->undoStack.add(new UndoCommandDocumentPixelizeLevel(document));
-}
-
-void qtMainAppWindow::copyPaletteToDocument() {
-    Document* document = documents->currentDocument();
-    if (!document) return;
-    std::vector<QMRGBColor> palette(colorChooser->palette.data,
-                                    colorChooser->palette.data + colorChooser->palette.count);
-    if (palette == document->palette) return;
-    document->palette = std::move(palette);
-    document->markModified();
+    editCommands->recordPixelSizeUndo();
 }
 
 void qtMainAppWindow::showColorPopup(QWidget* caller, QMRGBColor startColor) {
@@ -630,14 +636,9 @@ void qtMainAppWindow::hideColorDropper() {
 
 void qtMainAppWindow::mousePressEvent(QMouseEvent* event) {
     if (!colorDropper->isVisible()) return;
-    const QPoint p = event->pos();
-    const QImage& grabbed = colorDropper->grabbedImage;
-    QMRGBColor picked(0, 0, 0, 255);
-    if (grabbed.rect().contains(p)) {
-        const QRgb pixel = grabbed.pixel(p);
-        picked = QMRGBColor(qRed(pixel), qGreen(pixel), qBlue(pixel), 255);
-    }
-    (colorPopup ? colorPopup : colorChooser)->setColor(picked, true);
+    if (const std::optional<QMRGBColor> picked =
+            grabbedPixelColor(colorDropper->grabbedImage, event->pos()))
+        (colorPopup ? colorPopup : colorChooser)->setColor(*picked, true);
     hideColorDropper();
 }
 

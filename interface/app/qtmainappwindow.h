@@ -19,6 +19,7 @@
 class Document;
 class DocumentLayer;
 class DocumentList;
+class EditCommands;
 class QPushButton;
 class QTabWidget;
 class qtAnimationTimeline;
@@ -107,7 +108,6 @@ public:
     int colorScheme = 1;
     int workingScheme = 0;
     bool previewOnTop = true;
-    QImage copiedImage;
     QMString recentFilesKey = "RecentLoadedFiles";
     const int buildNumber = 43;
     const QMString versionText = "2026.0 QM";
@@ -135,15 +135,13 @@ private:
     void writeWindowPreferences();
     // Checks a tool button of the tools bar as a click would, and selects its tool.
     void selectToolByButton(qtImageButton* button, int kind);
-    // The docked chooser's palette into the current document; marks it modified only when the
-    // two differed.
-    void copyPaletteToDocument();
 
     bool closeRequested = false;
     // While a document's palette is shown in the chooser, nothing is written back.
     bool showingDocumentPalette = false;
     bool shownOnce = false;
-    std::unique_ptr<DocumentLayer> copiedLayer;
+    // The edit commands, which also hold the copied layer and image.
+    std::unique_ptr<EditCommands> editCommands;
 };
 
 // The style sheet of the docked and pop-up colour choosers: the panel background (the darker one
