@@ -22,6 +22,9 @@ class DocumentList;
 class EditCommands;
 class QPushButton;
 class QTabWidget;
+class TimelapseRecorder;
+class VersionNotice;
+struct PresetCommandHost;
 class qtAnimationTimeline;
 class qtCanvasWindow;
 class qtColorChooser;
@@ -60,6 +63,12 @@ public:
     // Appends the effects of a preset file to the current layer as one undo step; nothing
     // without a document.
     void loadLayerEffectsFile(const QMString& path);
+    // The effect-preset commands, over what they need of this window.
+    PresetCommandHost presetCommandHost();
+    void importLayerEffects();
+    void exportLayerEffects(bool asPreset);
+    void editTimelapseSettings();
+    void toggleTimelapseRecording();
     // 0..4, anything else the default scheme; switches every display colour transform.
     void setColorManagementScheme(int mode);
     void togglePixelPreview();
@@ -76,10 +85,13 @@ public:
 
     // Where the workers of the time-lapse recording and the version check are stopped and
     // joined, after the event loop and before the window goes.
-    void shutDown() {}
+    void shutDown();
 
     Preferences preferences;
     DocumentList* documents = nullptr; // owned
+    std::unique_ptr<TimelapseRecorder> timelapse;
+    // The version query and the new-version menu; started at the first show.
+    std::unique_ptr<VersionNotice> versionNotice;
 
     QWidget* backgroundWidget = nullptr;
     qtCanvasWindow* canvasWindow = nullptr;
