@@ -1,6 +1,7 @@
 #include "interface/app/export.h"
 
 #include "core/document.h"
+#include "interface/app/filekinds.h"
 #include "interface/app/preferences.h"
 #include "interface/app/qtsizedialog.h"
 #include "interface/widgets/qtmultidatawidget.h"
@@ -19,7 +20,6 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -314,47 +314,13 @@ bool exportFits(const ExportJob& job, const ExportFormat& format, int frameCount
     return true;
 }
 
-// The text before the last '.', when there is one that is not the first character.
-QMString baseName(const QMString& name) {
-    const std::string text = name.toStdString();
-    const std::size_t dot = text.rfind('.');
-    if (dot == std::string::npos || dot == 0) return name;
-    return QMString(text.substr(0, dot).c_str());
-}
-
-// The image extensions a typed name may keep: the writer encodes by them.
+// The other image extensions a typed name keeps: the image writer encodes by them.
 std::vector<std::string> keptExtensions(const ExportFormat& format) {
     if (format.animated) return {};
-    return {"png", "tif", "tiff", "jpg", "jpeg"};
-}
-
-bool equalsAsciiCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The save dialog with the missing-extension rule, until the shared file dialogs carry one.
-std::string chooseExportPath(QWidget* parent, const std::string& startPath,
-                             const ExportFormat& format) {
-    const std::string extension = format.extension.toStdString();
-    const QString filter = QString::fromStdString(extension + " files (*." + extension + ")");
-    std::string path = saveFileDialogFiltered(parent, kSaveCaption, startPath, filter);
-    if (path.empty()) return path;
-    const std::string typed = fileExtension(path);
-    bool kept = equalsAsciiCase(typed, extension);
-    for (const std::string& other : keptExtensions(format))
-        kept = kept || equalsAsciiCase(typed, other);
-    if (!kept) {
-        path += "." + extension;
-        if (isRegularFile(path)) {
-            const std::string question = quotedFileName(QMString(path.c_str())) +
-                                         " already exists. Do you want to replace it?";
-            if (showMessageBoxStd(parent, question, {"Cancel", "Replace"}) != 1) return {};
-        }
-    }
-    return path;
+    std::vector<std::string> kept;
+    for (const char* extension : {"png", "tif", "tiff", "jpg", "jpeg"})
+        if (format.extension.toStdString() != extension) kept.push_back(extension);
+    return kept;
 }
 
 } // namespace
@@ -487,10 +453,12 @@ void exportImages(ExportHost& host, bool selectedOnly) {
     *host.exportRatio = job.ratio;
 
     const QMString start = preferences.get(prefkeys::kLastExportDirectory)
-                               .concat(baseName(*host.exportName))
+                               .concat(projectBaseName(*host.exportName))
                                .concat(".")
                                .concat(format.extension);
-    const std::string path = chooseExportPath(host.parent, start.toStdString(), format);
+    const std::string path =
+        saveFileDialogWithExtension(host.parent, kSaveCaption, start.toStdString(),
+                                    format.extension.toStdString(), keptExtensions(format));
     if (path.empty()) return;
     job.path = QMString(path.c_str());
 

@@ -613,3 +613,34 @@ TEST(ExportImagesCommand, DialogsPreferencesAndTheNameFollowTheExport) {
     exportImages(host, true);
     EXPECT_TRUE(none.requests().empty());
 }
+
+TEST(ExportImages, HoverPreviewsAreDroppedAndTheMasterCropsTheWholeDocument) {
+    TempFolder folder;
+    auto document = testdoc::makeDocument(8, 8);
+    document->pixelWidth = 8;
+    document->pixelHeight = 8;
+    IntImage red = testimage::solid(8, 8, {0, 0, 0, 0});
+    red.fillRect(2, 1, 3, 2, QMDoubleColor(1, 0, 0, 1), 0);
+    DocumentLayer* layer = testdoc::addBitmapLayer(*document, red, "red");
+    IntImage blue = testimage::solid(8, 8, {0, 0, 0, 0});
+    blue.fillRect(5, 5, 2, 2, QMDoubleColor(0, 0, 1, 1), 0);
+    testdoc::addBitmapLayer(*document, blue, "blue");
+    // A brush hover preview standing in for the red layer must not reach the file.
+    DocumentLayer preview(
+        std::make_shared<FrameImageDataBitmap>(testimage::solid(8, 8, {9, 9, 9, 255})),
+        QMString("preview"));
+    document->setLayerPreview(&preview, layer);
+    document->setCurrentLayer(&document->master);
+
+    const std::string path = folder.file("master.png");
+    ExportJob job = jobFor(EXPORT_PNG, 8, 8, path);
+    job.selectedOnly = true;
+    ASSERT_EQ(runExportJob(*document, job, plainSettings(), nullptr), EXPORT_WRITTEN);
+    EXPECT_TRUE(document->layerPreviews.empty());
+    // Both layers' pixels: (2, 1)..(6, 6), 5 × 6.
+    EXPECT_EQ(identifyImages(path), (std::vector<std::string>{"5 6 srgba"}));
+    const QByteArray pixels = decodeRgba(path);
+    EXPECT_EQ(str(rgbaAt(pixels, 5, 0, 6, 0, 0)), "255,0,0,255");
+    EXPECT_EQ(str(rgbaAt(pixels, 5, 0, 6, 4, 5)), "0,0,255,255");
+    EXPECT_EQ(str(rgbaAt(pixels, 5, 0, 6, 4, 0)), "0,0,0,0");
+}
