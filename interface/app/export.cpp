@@ -17,15 +17,19 @@
 
 #include <QPointer>
 #include <QString>
-#include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -204,12 +208,23 @@ private:
 // by the name; it replaces the target only once it is complete.
 class TemporaryBeside {
 public:
+    // Created as open(2) creates files, so that the finished file gets the permissions the
+    // user's umask gives any new file.
     explicit TemporaryBeside(const QMString& target) : target_(target.toStdString()) {
+        static std::atomic<unsigned> counter{0};
         const std::string extension = fileExtension(target_);
-        QTemporaryFile file(QString::fromStdString(target_ + ".XXXXXX.") +
-                            QString::fromStdString(extension));
-        file.setAutoRemove(false);
-        if (file.open()) path_ = file.fileName().toStdString();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string candidate = target_ + "." + std::to_string(::getpid()) + "-" +
+                                          std::to_string(counter.fetch_add(1)) + ".part." +
+                                          extension;
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                path_ = candidate;
+                return;
+            }
+            if (errno != EEXIST) return;
+        }
     }
     ~TemporaryBeside() {
         if (!path_.empty()) std::remove(path_.c_str());

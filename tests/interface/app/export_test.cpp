@@ -644,3 +644,19 @@ TEST(ExportImages, HoverPreviewsAreDroppedAndTheMasterCropsTheWholeDocument) {
     EXPECT_EQ(str(rgbaAt(pixels, 5, 0, 6, 4, 5)), "0,0,255,255");
     EXPECT_EQ(str(rgbaAt(pixels, 5, 0, 6, 4, 0)), "0,0,0,0");
 }
+
+TEST(ExportFiles, GifsAndVideosGetThePermissionsOfAnyNewFile) {
+    TempFolder folder;
+    auto document = flatAnimation(16, 16, 2);
+    for (const auto& [format, name] : std::vector<std::pair<int, std::string>>{
+             {EXPORT_PNG, "a.png"}, {EXPORT_GIF, "a.gif"}, {EXPORT_MP4, "a.mp4"}})
+        ASSERT_EQ(runExportJob(*document, jobFor(format, 16, 16, folder.file(name)),
+                               plainSettings(), nullptr),
+                  EXPORT_WRITTEN)
+            << name;
+    // The image writer creates its files as open(2) does; the others must match it.
+    const QFile::Permissions image = QFile::permissions(q(folder.file("a.png")));
+    EXPECT_EQ(QFile::permissions(q(folder.file("a.gif"))), image);
+    EXPECT_EQ(QFile::permissions(q(folder.file("a.mp4"))), image);
+    EXPECT_TRUE(image & QFile::ReadOther);
+}
