@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -606,6 +607,29 @@ TEST(ExportImagesCommand, DialogsPreferencesAndTheNameFollowTheExport) {
     EXPECT_EQ(preselected, EXPORT_MP4);
     EXPECT_EQ(startPath, folder.file("clip.png"));
     EXPECT_EQ(identifyImages(folder.file("still.JPG")), (std::vector<std::string>{"16 16 srgb"}));
+
+    // The loop form's OK keeps the typed count, and the video repeats the frames that often.
+    ScriptedDialogAnswerer looped;
+    answerSizeDialog(looped, &preselected, EXPORT_MOV);
+    int proposedLoops = 0;
+    looped.replyBy([&](const DialogRequest& request) {
+        auto* edit = request.content ? request.content->findChild<QLineEdit*>() : nullptr;
+        EXPECT_NE(edit, nullptr);
+        if (!edit) return DialogReply{0, {}};
+        proposedLoops = edit->text().toInt();
+        edit->selectAll();
+        QTest::keyClicks(edit, "3");
+        QTest::keyClick(edit, Qt::Key_Return);
+        return DialogReply{1, {}};
+    });
+    looped.replyPath(folder.file("looped.mov"));
+    exportImages(host, false);
+    EXPECT_EQ(proposedLoops, 1);
+    EXPECT_EQ(loops, 3);
+    const ToolRun probe = runTool(
+        "ffprobe", {"-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames", "-of",
+                    "default=noprint_wrappers=1", q(folder.file("looped.mov"))});
+    EXPECT_EQ(probe.output.toStdString(), "nb_read_frames=6\n");
 
     // Export Selected without a current layer asks nothing.
     document->currentLayer = nullptr;
