@@ -1,7 +1,8 @@
 // Export of a 100-frame 512² animation (three layers, one moving, an effect on the master) as a
 // GIF, an MP4 and a PNG sprite sheet, each beside the landed writer alone on the same frames
 // rendered beforehand, so that the difference is the export's own render, conversion and
-// scaling; the MP4 also beside the ffmpeg command line encoding those frames from raw RGBA.
+// scaling; the GIF and the MP4 also beside the ffmpeg command line encoding those frames from
+// raw RGBA.
 #include "benchdocuments.h"
 
 #include "core/document.h"
@@ -69,21 +70,35 @@ ExportJob job(int format, const std::string& path) {
     return j;
 }
 
+// Frames per second of wall time: the encoders and the command line work on other threads.
 void reportFrames(benchmark::State& state) {
     state.counters["frames/s"] =
         benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Export_Gif(benchmark::State& state) {
+// The whole export of the animation in one format, through the runner the window calls.
+void BM_Export(benchmark::State& state, int format, const char* fileName) {
     auto d = animation();
-    const std::string path = scratchPath("export.gif");
+    const std::string path = scratchPath(fileName);
     for (auto _ : state)
-        if (runExportJob(*d, job(EXPORT_GIF, path), ExportSettings(), nullptr) != EXPORT_WRITTEN)
+        if (runExportJob(*d, job(format, path), ExportSettings(), nullptr) != EXPORT_WRITTEN)
             state.SkipWithError("export failed");
     reportFrames(state);
     std::remove(path.c_str());
 }
-BENCHMARK(BM_Export_Gif)->Name("BM_Export_Gif/512/100")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Export, Gif, EXPORT_GIF, "export.gif")
+    ->Name("BM_Export_Gif/512/100")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, Mp4, EXPORT_MP4, "export.mp4")
+    ->Name("BM_Export_Mp4/512/100")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Export, PngSheet, EXPORT_PNG_SHEET, "sheet.png")
+    ->Name("BM_Export_PngSheet/512/100")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 void BM_GifWriter_Prerendered(benchmark::State& state) {
     auto d = animation();
@@ -102,18 +117,8 @@ void BM_GifWriter_Prerendered(benchmark::State& state) {
 }
 BENCHMARK(BM_GifWriter_Prerendered)
     ->Name("BM_GifWriter_Prerendered/512/100")
-    ->Unit(benchmark::kMillisecond);
-
-void BM_Export_Mp4(benchmark::State& state) {
-    auto d = animation();
-    const std::string path = scratchPath("export.mp4");
-    for (auto _ : state)
-        if (runExportJob(*d, job(EXPORT_MP4, path), ExportSettings(), nullptr) != EXPORT_WRITTEN)
-            state.SkipWithError("export failed");
-    reportFrames(state);
-    std::remove(path.c_str());
-}
-BENCHMARK(BM_Export_Mp4)->Name("BM_Export_Mp4/512/100")->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MediaSaver_Prerendered(benchmark::State& state) {
     auto d = animation();
@@ -131,10 +136,12 @@ void BM_MediaSaver_Prerendered(benchmark::State& state) {
 }
 BENCHMARK(BM_MediaSaver_Prerendered)
     ->Name("BM_MediaSaver_Prerendered/512/100")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same frames through the ffmpeg command line, read as raw RGBA from a file written once.
-void BM_FfmpegCommandLine_Prerendered(benchmark::State& state) {
+void BM_FfmpegCommandLine_Prerendered(benchmark::State& state, const char* outName,
+                                      const char* encoding) {
     if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) {
         state.SkipWithError("the ffmpeg command line is not installed");
         return;
@@ -142,7 +149,7 @@ void BM_FfmpegCommandLine_Prerendered(benchmark::State& state) {
     auto d = animation();
     const std::vector<IntImage> frames = prerendered(*d);
     const std::string raw = scratchPath("frames.rgba");
-    const std::string out = scratchPath("ffmpeg.mp4");
+    const std::string out = scratchPath(outName);
     {
         std::ofstream file(raw, std::ios::binary);
         for (const IntImage& frame : frames)
@@ -151,31 +158,24 @@ void BM_FfmpegCommandLine_Prerendered(benchmark::State& state) {
     }
     const std::string command = "ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgba -s " +
                                 std::to_string(kSide) + "x" + std::to_string(kSide) + " -r 4 -i " +
-                                raw + " -c:v libx264 -pix_fmt yuv420p " + out;
+                                raw + " " + encoding + " " + out;
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
     reportFrames(state);
     std::remove(raw.c_str());
     std::remove(out.c_str());
 }
-BENCHMARK(BM_FfmpegCommandLine_Prerendered)
-    ->Name("BM_FfmpegCommandLine_Prerendered/512/100")
-    ->Unit(benchmark::kMillisecond);
-
-void BM_Export_PngSheet(benchmark::State& state) {
-    auto d = animation();
-    const std::string path = scratchPath("sheet.png");
-    for (auto _ : state)
-        if (runExportJob(*d, job(EXPORT_PNG_SHEET, path), ExportSettings(), nullptr) !=
-            EXPORT_WRITTEN)
-            state.SkipWithError("export failed");
-    reportFrames(state);
-    std::remove(path.c_str());
-}
-BENCHMARK(BM_Export_PngSheet)
-    ->Name("BM_Export_PngSheet/512/100")
+BENCHMARK_CAPTURE(BM_FfmpegCommandLine_Prerendered, Mp4, "ffmpeg.mp4",
+                  "-c:v libx264 -pix_fmt yuv420p")
+    ->Name("BM_FfmpegCommandLine_Mp4_Prerendered/512/100")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->UseRealTime();
+// ffmpeg's GIF encoder with one palette per frame, as ours makes them.
+BENCHMARK_CAPTURE(BM_FfmpegCommandLine_Prerendered, Gif, "ffmpeg.gif",
+                  "-vf 'split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1'")
+    ->Name("BM_FfmpegCommandLine_Gif_Prerendered/512/100")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SaveImageFile_AssembledSheet(benchmark::State& state) {
     auto d = animation();
@@ -195,6 +195,7 @@ void BM_SaveImageFile_AssembledSheet(benchmark::State& state) {
 BENCHMARK(BM_SaveImageFile_AssembledSheet)
     ->Name("BM_SaveImageFile_AssembledSheet/512/100")
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(2);
 
 } // namespace
