@@ -4,7 +4,9 @@
 #include "interface/app/export.h"
 
 #include "core/document.h"
+#include "datahome.h"
 #include "interface/app/preferences.h"
+#include "interface/app/qtmainappwindow.h"
 #include "interface/app/qtsizedialog.h"
 #include "std_core/graphics/colormanager.h"
 #include "std_core/graphics/intimage.h"
@@ -683,4 +685,51 @@ TEST(ExportFiles, GifsAndVideosGetThePermissionsOfAnyNewFile) {
     EXPECT_EQ(QFile::permissions(q(folder.file("a.gif"))), image);
     EXPECT_EQ(QFile::permissions(q(folder.file("a.mp4"))), image);
     EXPECT_TRUE(image & QFile::ReadOther);
+}
+
+TEST(ExportImagesCommand, ThroughTheMainWindow) {
+    DataHome home;
+    qtMainAppWindow window;
+    window.exportImages(false); // no document: nothing asked
+    Document* document = window.documents->addDocument(8, 8);
+    document->pixelWidth = 4;
+    document->pixelHeight = 4;
+    testdoc::addBitmapLayer(*document, testimage::solid(8, 8, {0, 0, 0, 0}), "empty");
+    window.refreshForDocument();
+    window.preferences.set(prefkeys::kLastExportExtension, -3);
+    window.exportRatio = 2.0f;
+    const std::string before = dumpDocument(*document);
+
+    ScriptedDialogAnswerer answerer;
+    int preselected = -1;
+    QString openedWidth;
+    answerer.replyBy([&](const DialogRequest& request) {
+        auto* dialog = dynamic_cast<qtSizeDialog*>(request.content);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog) return DialogReply{0, {}};
+        openedWidth = dialog->widthEdit->text();
+        preselected = dynamic_cast<QComboBox*>(dialog->extraWidgets[0])->currentIndex();
+        dynamic_cast<QComboBox*>(dialog->extraWidgets[0])->setCurrentIndex(EXPORT_JPEG);
+        return DialogReply{1, {}};
+    });
+    answerer.replyPath(home.temp().file("out"));
+    window.exportImages(false);
+
+    EXPECT_EQ(preselected, EXPORT_PNG);
+    EXPECT_EQ(openedWidth, "8");
+    ASSERT_EQ(answerer.requests().size(), 2u);
+    EXPECT_EQ(answerer.requests()[1].folder.toStdString(), "Image.jpg");
+    // The transparent document over the window's background colour.
+    const std::string path = home.temp().file("out.jpg");
+    EXPECT_EQ(identifyImages(path), (std::vector<std::string>{"8 8 srgb"}));
+    const QMRGBColor& background = window.documents->backgroundColor;
+    EXPECT_TRUE(near(
+        rgbaAt(decodeRgba(path), 8, 0, 8, 3, 3),
+        {std::uint8_t(background.r), std::uint8_t(background.g), std::uint8_t(background.b), 255},
+        4));
+    EXPECT_EQ(window.preferences.get(prefkeys::kLastExportExtension), EXPORT_JPEG);
+    EXPECT_STREQ(window.preferences.get(prefkeys::kLastExportDirectory).c_str(),
+                 (home.temp().path() + "/").c_str());
+    EXPECT_STREQ(window.exportName.c_str(), "out.jpg");
+    EXPECT_EQ(dumpDocument(*document), before);
 }
