@@ -90,6 +90,13 @@ std::string openDisplay(Display& display) {
     return {};
 }
 
+// False, with the reason as the case's error skip, when there is no display to grab.
+bool openDisplay(benchmark::State& state, Display& display) {
+    const std::string why = openDisplay(display);
+    if (!why.empty()) state.SkipWithError(why.c_str());
+    return why.empty();
+}
+
 std::string scratchPath(const char* name) {
     return (std::filesystem::temp_directory_path() /
             ("strenna_timelapse_bench_" + std::to_string(getpid()) + "_" + name))
@@ -108,10 +115,7 @@ std::unique_ptr<QMMediaSaver> openSaver(const std::string& path) {
 
 void BM_TimelapseGrab_1920x1080(benchmark::State& state) {
     Display display;
-    if (const std::string why = openDisplay(display); !why.empty()) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
+    if (!openDisplay(state, display)) return;
     IntImage image;
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,10 +133,7 @@ BENCHMARK(BM_TimelapseGrab_1920x1080)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_TimelapseGrabAndEncode_1920x1080(benchmark::State& state) {
     Display display;
-    if (const std::string why = openDisplay(display); !why.empty()) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
+    if (!openDisplay(state, display)) return;
     const std::string path = scratchPath("frames.mp4");
     std::unique_ptr<QMMediaSaver> saver = openSaver(path);
     if (!saver) {
@@ -158,10 +159,7 @@ BENCHMARK(BM_TimelapseGrabAndEncode_1920x1080)->Unit(benchmark::kMillisecond)->U
 // the encoder still holds its look-ahead when Stop comes).
 void BM_TimelapseFinish_30sAt3x_1920x1080(benchmark::State& state) {
     Display display;
-    if (const std::string why = openDisplay(display); !why.empty()) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
+    if (!openDisplay(state, display)) return;
     const std::string path = scratchPath("finish.mp4");
     IntImage image;
     for (auto _ : state) {

@@ -59,6 +59,14 @@ FormFields formFields(const DialogRequest& request) {
     if (edits.size() == 1) fields.quality = edits[0];
     return fields;
 }
+// What the form shows, row by row.
+void expectForm(const FormFields& fields, const char* format, const char* quality,
+                const char* speed, int area) {
+    EXPECT_EQ(fields.combos[0]->currentText(), format);
+    EXPECT_EQ(fields.quality->text(), quality);
+    EXPECT_EQ(fields.combos[1]->currentText(), speed);
+    EXPECT_EQ(fields.combos[2]->currentIndex(), area);
+}
 // Picks an entry as the keyboard would.
 void choose(QComboBox* combo, int index) {
     QTest::keyClick(combo, Qt::Key_Home);
@@ -85,10 +93,7 @@ TEST(TimelapseSettings, TheFormRoundTripsEveryRowAndKeepsTheFirstUseQuirk) {
         EXPECT_EQ(fields.combos.size(), 3);
         EXPECT_NE(fields.quality, nullptr);
         if (fields.combos.size() != 3 || !fields.quality) return DialogReply{0, {}};
-        EXPECT_EQ(fields.combos[0]->currentText(), "mov");
-        EXPECT_EQ(fields.quality->text(), "95");
-        EXPECT_EQ(fields.combos[1]->currentText(), "1x");
-        EXPECT_EQ(fields.combos[2]->currentIndex(), 0);
+        expectForm(fields, "mov", "95", "1x", 0);
         choose(fields.combos[0], 2);
         fields.quality->selectAll();
         QTest::keyClicks(fields.quality, "40");
@@ -110,10 +115,7 @@ TEST(TimelapseSettings, TheFormRoundTripsEveryRowAndKeepsTheFirstUseQuirk) {
     answers.replyBy([](const DialogRequest& request) {
         const FormFields fields = formFields(request);
         if (fields.combos.size() != 3 || !fields.quality) return DialogReply{0, {}};
-        EXPECT_EQ(fields.combos[0]->currentText(), "m4v");
-        EXPECT_EQ(fields.quality->text(), "40");
-        EXPECT_EQ(fields.combos[1]->currentText(), "30x");
-        EXPECT_EQ(fields.combos[2]->currentIndex(), 1);
+        expectForm(fields, "m4v", "40", "30x", 1);
         choose(fields.combos[1], 0);
         return DialogReply{0, {}};
     });
