@@ -7,6 +7,7 @@
 #include "std_core/graphics/imagefile.h"
 #include "std_core/graphics/intimage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -134,43 +135,52 @@ bool collectUniqueColors(const IntImage& image, QMArray<QMRGBColor>* palette) {
     return true;
 }
 
-QMArray<QMRGBColor> sortColorsByNearest(const QMArray<QMRGBColor>& palette) {
-    if (palette.count < 2) return palette;
-    QMArray<QMRGBColor> remaining = palette;
+QMArray<QMRGBColor> sortColorsByNearest(const QMArray<QMRGBColor>& palette, int maxCount) {
+    if (palette.count < 2) {
+        if (maxCount >= 0 && palette.count > maxCount) return QMArray<QMRGBColor>();
+        return palette;
+    }
+    const int steps = maxCount < 0 ? palette.count : std::min(maxCount, palette.count);
     QMArray<QMRGBColor> result;
+    if (steps == 0) return result;
+    // Taken colours are flagged rather than removed, so that the remaining ones keep their order
+    // (ties go to the earliest) and a step costs one pass, not a pass and a shift.
+    std::vector<std::uint8_t> taken(std::size_t(palette.count), 0);
 
     // Strictly lower than the bound of 1: a palette of whites starts with its first colour.
     int darkest = 0;
     float lowest = 1.0f;
-    for (int i = 0; i < remaining.count; ++i) {
+    for (int i = 0; i < palette.count; ++i) {
         float hue, saturation, value;
-        rgbToHsv(remaining[i], hue, saturation, value);
+        rgbToHsv(palette[i], hue, saturation, value);
         if (value < lowest) {
             lowest = value;
             darkest = i;
         }
     }
-    result.append(remaining[darkest]);
-    remaining.removeAt(darkest);
+    result.append(palette[darkest]);
+    taken[std::size_t(darkest)] = 1;
 
-    while (remaining.count > 0) {
+    while (result.count < steps) {
         const QMRGBColor last = result.last();
-        // Index 0 stands when no distance beats the bound (a NaN component), so the loop
-        // always takes a colour.
-        int nearest = 0;
+        // The first remaining colour stands when no distance beats the bound (a NaN
+        // component), so the loop always takes a colour.
+        int nearest = -1;
         float best = 16581375.0f;
-        for (int i = 0; i < remaining.count; ++i) {
-            const float dr = remaining[i].r - last.r;
-            const float dg = remaining[i].g - last.g;
-            const float db = remaining[i].b - last.b;
+        for (int i = 0; i < palette.count; ++i) {
+            if (taken[std::size_t(i)]) continue;
+            if (nearest < 0) nearest = i;
+            const float dr = palette[i].r - last.r;
+            const float dg = palette[i].g - last.g;
+            const float db = palette[i].b - last.b;
             const float distance = std::sqrt(dr * dr + dg * dg + db * db);
             if (distance < best) {
                 best = distance;
                 nearest = i;
             }
         }
-        result.append(remaining[nearest]);
-        remaining.removeAt(nearest);
+        result.append(palette[nearest]);
+        taken[std::size_t(nearest)] = 1;
     }
     return result;
 }

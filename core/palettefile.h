@@ -22,5 +22,7 @@ bool loadPaletteFromImageFile(const std::string& path, QMArray<QMRGBColor>* pale
 // least one colour was found (true).
 bool collectUniqueColors(const IntImage& image, QMArray<QMRGBColor>* palette);
 // Starts from the darkest colour (lowest HSV value) and repeatedly appends the remaining colour
-// nearest in RGB to the last one taken. Quadratic in the palette size.
-QMArray<QMRGBColor> sortColorsByNearest(const QMArray<QMRGBColor>& palette);
+// nearest in RGB to the last one taken. Quadratic in the palette size. With maxCount >= 0 only
+// the first maxCount steps run: each pick depends on the earlier ones alone, so the result is
+// the full order's first maxCount colours, at maxCount passes over the palette.
+QMArray<QMRGBColor> sortColorsByNearest(const QMArray<QMRGBColor>& palette, int maxCount = -1);

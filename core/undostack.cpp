@@ -2,7 +2,19 @@
 // odd cases the main window's unsaved-changes question depends on.
 #include "core/undostack.h"
 
+#include <atomic>
 #include <utility>
+
+namespace {
+
+// One sequence for every stack, so that no two stacks, nor a stack and a freed one at the same
+// address, ever show the same serial.
+std::uint64_t nextSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
 
 URcombinedCommands::URcombinedCommands(const QMArray<UndoCommand*>& commands)
     : children(commands) {}
@@ -44,6 +56,17 @@ bool UndoCommandLambda::redo() {
     return redoFunction ? redoFunction() : true;
 }
 
+UndoStack::UndoStack() : serialValue(nextSerial()) {}
+
+void UndoStack::bumpSerial() {
+    serialValue = nextSerial();
+}
+
+void UndoStack::markSaved() {
+    changeCounter = 0;
+    bumpSerial();
+}
+
 UndoStack::~UndoStack() {
     clear();
 }
@@ -74,6 +97,7 @@ void UndoStack::push(UndoCommand* command) {
         undoList.removeAt(0);
     }
     undoList.append(command);
+    bumpSerial();
     if (changeCounter >= 0) {
         if (changeCounter < kSavedStateUnreachable) ++changeCounter;
     } else if (redoList.count > 0) {
@@ -86,6 +110,7 @@ void UndoStack::push(UndoCommand* command) {
 void UndoStack::clearRedo() {
     for (UndoCommand* command : redoList) delete command;
     redoList.release();
+    bumpSerial();
 }
 
 void UndoStack::clear() {
@@ -95,6 +120,7 @@ void UndoStack::clear() {
     delete openGroup;
     openGroup = nullptr;
     groupDepth = 0;
+    bumpSerial();
 }
 
 void UndoStack::beginGroup() {
@@ -114,6 +140,7 @@ void UndoStack::endGroup() {
 void UndoStack::undo() {
     if (groupDepth > 0 || undoList.count == 0) return;
     --changeCounter;
+    bumpSerial();
     UndoCommand* command = undoList[undoList.count - 1];
     undoList.removeAt(undoList.count - 1);
     if (command->undo())
@@ -125,6 +152,7 @@ void UndoStack::undo() {
 void UndoStack::redo() {
     if (groupDepth > 0 || redoList.count == 0) return;
     ++changeCounter;
+    bumpSerial();
     UndoCommand* command = redoList[redoList.count - 1];
     redoList.removeAt(redoList.count - 1);
     if (command->redo())

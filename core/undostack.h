@@ -5,6 +5,7 @@
 #include "core/undocommand.h"
 #include "std_core/data/qmarray.h"
 
+#include <cstdint>
 #include <functional>
 
 // Several commands forming one step. Owns its children.
@@ -54,7 +55,7 @@ public:
     URcombinedCommands* openGroup = nullptr;
     int groupDepth = 0;
 
-    UndoStack() = default;
+    UndoStack();
     ~UndoStack();
     UndoStack(const UndoStack&) = delete;
     UndoStack& operator=(const UndoStack&) = delete;
@@ -77,10 +78,17 @@ public:
     bool canUndo() const { return undoList.count > 0 && groupDepth == 0; }
     bool canRedo() const { return redoList.count > 0 && groupDepth == 0; }
     // Called after a successful save.
-    void markSaved() { changeCounter = 0; }
+    void markSaved();
+    // Changes whenever the lists or the change counter may have changed, to a value no stack
+    // of this process has shown before: a caller that remembers it can tell, without keeping
+    // a pointer that may dangle, that its last step is still the newest and still unsaved.
+    std::uint64_t serial() const { return serialValue; }
 
 private:
     // A new edit is being recorded: the redo list goes, and with it a saved state that lay on
     // the redo side.
     void startNewBranch();
+    void bumpSerial();
+
+    std::uint64_t serialValue = 0;
 };

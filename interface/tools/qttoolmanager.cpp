@@ -1,6 +1,7 @@
 // Tool ownership, the current tool and the signal funnel.
 #include "interface/tools/qttoolmanager.h"
 
+#include "interface/tools/qtareaselecttool.h"
 #include "interface/tools/qtbeziertool.h"
 #include "interface/tools/qtlayerpointertool.h"
 #include "interface/tools/qtlayertransformtool.h"
@@ -23,7 +24,7 @@ qtToolManager::qtToolManager(QWidget* parent) : QWidget(parent) {
     maskPaintTool = new qtPaintTool(this, PAINT_MODE_MASK, BRUSH_RECOLOR);
     eraseTool = new qtPaintTool(this, PAINT_MODE_ERASE, BRUSH_ERASE);
     shapesTool = new qtShapesTool(this);
-    areaSelectTool = new qtCanvasTool(this);
+    areaSelectTool = new qtAreaSelectTool(this);
     curvesTool = new qtBezierTool(this);
     transformTool = new qtLayerTransformTool(this);
     pointerTool = new qtLayerPointerTool(this);
@@ -38,6 +39,10 @@ qtToolManager::qtToolManager(QWidget* parent) : QWidget(parent) {
         connect(tool, &qtPaintTool::changedDrawingRect, this, &qtToolManager::changedDrawingRect,
                 kDirect);
     }
+    connect(areaSelectTool, &qtAreaSelectTool::changedDrawing, this, &qtToolManager::changedDrawing,
+            kDirect);
+    connect(areaSelectTool, &qtAreaSelectTool::changedLayers, this,
+            &qtToolManager::changedCurrentLayer, kDirect);
     connect(curvesTool, &qtBezierTool::changedDrawing, this, &qtToolManager::changedDrawing,
             kDirect);
     connect(curvesTool, &qtBezierTool::changedLayers, this, &qtToolManager::changedCurrentLayer,
@@ -89,6 +94,10 @@ qtCanvasTool* qtToolManager::toolOfKind(int kind) const {
     default:
         return nullptr;
     }
+}
+
+const SelectionArea* qtToolManager::currentSelection() const {
+    return currentTool && currentTool == areaSelectTool ? &areaSelectTool->selection : nullptr;
 }
 
 CanvasToolKind qtToolManager::currentToolKind() const {

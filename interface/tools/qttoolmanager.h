@@ -10,6 +10,7 @@
 
 class Document;
 class SelectionArea;
+class qtAreaSelectTool;
 class qtBezierTool;
 class qtLayerPointerTool;
 class qtLayerTransformTool;
@@ -47,13 +48,12 @@ public:
     qtPaintTool* getMaskPaintTool() const { return maskPaintTool; }
     qtPaintTool* getEraseTool() const { return eraseTool; }
     qtShapesTool* getShapesTool() const { return shapesTool; }
-    qtCanvasTool* getAreaSelectTool() const { return areaSelectTool; }
+    qtAreaSelectTool* getAreaSelectTool() const { return areaSelectTool; }
     qtBezierTool* getCurvesTool() const { return curvesTool; }
     qtLayerTransformTool* getTransformTool() const { return transformTool; }
     qtLayerPointerTool* getPointerTool() const { return pointerTool; }
-    // The area-select tool's selection while that tool is current; null otherwise, and null
-    // until that tool keeps one.
-    const SelectionArea* currentSelection() const { return nullptr; }
+    // The area-select tool's selection while that tool is current; null otherwise.
+    const SelectionArea* currentSelection() const;
 
 signals:
     void changedDrawing();
@@ -69,7 +69,7 @@ private:
     qtCanvasTool* currentTool = nullptr;
     qtPaintTool* paintTool = nullptr;
     // Plain tools that decline everything hold the slots of the tools not built yet.
-    qtCanvasTool* areaSelectTool = nullptr;
+    qtAreaSelectTool* areaSelectTool = nullptr;
     qtPaintTool* pencilTool = nullptr;
     qtPaintTool* fillTool = nullptr;
     qtPaintTool* maskPaintTool = nullptr;

@@ -706,3 +706,12 @@ void qtColorChooser::wheelEvent(QWheelEvent* event) {
 void qtColorChooser::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
+
+std::optional<QMRGBColor> opaqueChooserColor(QObject* sender) {
+    auto* chooser = qobject_cast<qtColorChooser*>(sender);
+    if (!chooser) return std::nullopt;
+    QMRGBColor c = chooser->color;
+    c.a = 255.0f;
+    chooser->setColor(c, false);
+    return c;
+}

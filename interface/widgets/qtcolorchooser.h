@@ -17,6 +17,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ inline constexpr int kChooserRowHeight = 22;
 inline constexpr int kChooserOuterMargin = 5;
 inline constexpr int kChooserItemSpacing = 3;
 inline constexpr int kChooserSwatchSize = 15;
+// The chooser keeps this many colours and one more.
+inline constexpr int kChooserPaletteLimit = 127;
 
 // Rows of swatches, the add button counted, at a widget width: at least one swatch per row.
 int paletteRowCountFor(int width, int paletteCount);
@@ -103,7 +106,7 @@ public:
     const int markerRadius = 7;
     const int markerInset = 3;
     const int swatchSize = kChooserSwatchSize;
-    const int paletteLimit = 127;
+    const int paletteLimit = kChooserPaletteLimit;
     ColorTextMode textMode = COLOR_TEXT_RGB;
     bool movable = false;
     bool movingWindow = false;
@@ -186,3 +189,7 @@ private:
 // chooser's destructor clears the registration that points to it.
 void setGlobalColorChooser(qtColorChooser* chooser);
 qtColorChooser* globalColorChooser();
+
+// The sending chooser's colour made opaque in the chooser itself (effect and vector colours are
+// always opaque), or nothing when the sender is not a colour chooser.
+std::optional<QMRGBColor> opaqueChooserColor(QObject* sender);

@@ -50,17 +50,6 @@ template <typename T> void moveElement(QMArray<T>& array, int from, int to) {
     array.insertAt(to, element);
 }
 
-// The sending chooser's colour made opaque in the chooser itself (effect colours are always
-// opaque), or nothing when the sender is not a colour chooser.
-std::optional<QMRGBColor> opaqueChooserColor(QObject* sender) {
-    auto* chooser = qobject_cast<qtColorChooser*>(sender);
-    if (!chooser) return std::nullopt;
-    QMRGBColor c = chooser->color;
-    c.a = 255.0f;
-    chooser->setColor(c, false);
-    return c;
-}
-
 bool isSnp(const std::string& path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos) return false;

@@ -58,13 +58,14 @@ bool stripPrefix(std::string& text, const std::string& prefix) {
     return true;
 }
 
-void ensureExtension(std::string& path, const std::string& extension) {
-    const std::string current = fileExtension(path);
+bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
     const auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-    const bool same = current.size() == extension.size() &&
-                      std::equal(current.begin(), current.end(), extension.begin(),
-                                 [&](char a, char b) { return lower(a) == lower(b); });
-    if (!same) path += "." + extension;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+void ensureExtension(std::string& path, const std::string& extension) {
+    if (!equalsIgnoringAsciiCase(fileExtension(path), extension)) path += "." + extension;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -26,6 +26,8 @@ void toForwardSlashes(std::string& path);
 std::string directoryPart(const std::string& path);
 // Removes prefix from the front of text when it is there.
 bool stripPrefix(std::string& text, const std::string& prefix);
+// Equal when only ASCII letter case differs; file kinds are told apart this way.
+bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b);
 // Appends "." + extension unless the path already ends in it (ASCII case ignored).
 void ensureExtension(std::string& path, const std::string& extension);
 

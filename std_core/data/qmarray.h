@@ -115,6 +115,19 @@ public:
         --count;
     }
 
+    void prepend(const T& element) { insertAt(0, element); }
+
+    // Every element equal to element goes; the others keep their order.
+    void removeAll(const T& element) {
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+            if (!(data[i] == element)) {
+                if (kept != i) data[kept] = std::move(data[i]);
+                ++kept;
+            }
+        count = kept;
+    }
+
     void release() {
         delete[] data;
         data = nullptr;

@@ -21,10 +21,14 @@ namespace imaging_detail {
 
 namespace {
 std::atomic<ImagingReporter> reporter{nullptr};
+std::atomic<std::uint64_t> reportCount{0};
 } // namespace
 
 void reportToUser(const std::string& text) {
-    if (ImagingReporter r = reporter.load()) r(text, "Error");
+    if (ImagingReporter r = reporter.load()) {
+        ++reportCount;
+        r(text, "Error");
+    }
 }
 
 std::size_t eagerSamples(std::uint64_t fileBytes) {
@@ -183,6 +187,10 @@ bool jpegUsesExifColorSpace(const ImageEncodeOptions& options) {
 } // namespace imaging_detail
 
 using namespace imaging_detail;
+
+std::uint64_t imagingReportCount() {
+    return imaging_detail::reportCount.load();
+}
 
 void setImagingReporter(ImagingReporter r) {
     reporter.store(r);

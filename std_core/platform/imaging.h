@@ -108,3 +108,6 @@ inline std::uint8_t sample16To8(std::uint16_t v) {
 // widget must hand the text over to the GUI thread. Null (the default) shows nothing.
 using ImagingReporter = void (*)(const std::string& text, const std::string& title);
 void setImagingReporter(ImagingReporter reporter);
+// How many failures went to a reporter so far: a caller compares the count before and after a
+// read to know whether the user has already been told.
+std::uint64_t imagingReportCount();

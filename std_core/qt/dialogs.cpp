@@ -3,11 +3,14 @@
 // parent closed during exec() deletes its children, the dialog included.
 #include "std_core/qt/dialogs.h"
 
+#include "std_core/data/files.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -18,6 +21,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -181,6 +185,68 @@ std::string openFileDialogStd(QWidget* parent, const std::string& caption,
 std::string saveFileDialogFiltered(QWidget* parent, const std::string& caption,
                                    const std::string& startPath, const QString& filter) {
     return chooseFile(DIALOG_SAVE_FILE, parent, caption, startPath, filter);
+}
+
+QString saveFileFilter(const std::string& extension) {
+    const QString text = fromUtf8(extension);
+    return text + QStringLiteral(" files (*.") + text + ')';
+}
+
+std::string pathWithSaveExtension(const std::string& path, const std::string& extension,
+                                  const std::vector<std::string>& alsoAccepted) {
+    if (path.empty() || extension.empty()) return path;
+    const std::string current = fileExtension(path);
+    if (equalsIgnoringAsciiCase(current, extension)) return path;
+    for (const std::string& accepted : alsoAccepted)
+        if (equalsIgnoringAsciiCase(current, accepted)) return path;
+    return path + "." + extension;
+}
+
+namespace {
+
+std::string chooseSaveFile(QWidget* parent, const std::string& caption,
+                           const std::string& startPath, const QString& filter,
+                           const std::string& extension,
+                           const std::vector<std::string>& alsoAccepted) {
+    const std::string chosen = chooseFile(DIALOG_SAVE_FILE, parent, caption, startPath, filter);
+    std::string path = pathWithSaveExtension(chosen, extension, alsoAccepted);
+    if (path != chosen && QFileInfo::exists(fromUtf8(path))) {
+        const std::string question =
+            "\"" + messageTextEscaped(QFileInfo(fromUtf8(path)).fileName().toStdString()) +
+            "\" already exists. Do you want to replace it?";
+        if (showMessageBoxStd(parent, question, {"Cancel", "Replace"}) != 1) path.clear();
+    }
+    std::printf("chose to save to file %s\n", path.c_str());
+    return path;
+}
+
+} // namespace
+
+QMString saveFileDialog(QWidget* parent, const QMString& caption, const QMString& startPath,
+                        const QMString& extension, const std::vector<std::string>& alsoAccepted) {
+    const std::string path = chooseSaveFile(parent, caption.toStdString(), startPath.toStdString(),
+                                            saveFileFilter(extension.toStdString()),
+                                            extension.toStdString(), alsoAccepted);
+    return QMString(path.c_str());
+}
+
+std::string saveFileDialogStd(QWidget* parent, const std::string& caption,
+                              const std::string& startPath,
+                              const std::vector<std::string>& extensions) {
+    if (extensions.empty())
+        return chooseSaveFile(parent, caption, startPath, openFileFilter(extensions), "", {});
+    const std::vector<std::string> others(extensions.begin() + 1, extensions.end());
+    return chooseSaveFile(parent, caption, startPath, openFileFilter(extensions), extensions[0],
+                          others);
+}
+
+std::string saveFileDialogWithExtension(QWidget* parent, const std::string& caption,
+                                        const std::string& startPath, const std::string& extension,
+                                        const std::vector<std::string>& alsoAccepted) {
+    std::vector<std::string> lists{extension};
+    lists.insert(lists.end(), alsoAccepted.begin(), alsoAccepted.end());
+    return chooseSaveFile(parent, caption, startPath, openFileFilter(lists), extension,
+                          alsoAccepted);
 }
 
 int execModalDialog(QDialog* dialog) {

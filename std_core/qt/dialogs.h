@@ -83,6 +83,30 @@ std::string openFileDialogStd(QWidget* parent, const std::string& caption,
 std::string saveFileDialogFiltered(QWidget* parent, const std::string& caption,
                                    const std::string& startPath, const QString& filter);
 
+// "snf files (*.snf)" for "snf".
+QString saveFileFilter(const std::string& extension);
+// The name a save writes: path with "." + extension appended unless it already ends, ASCII case
+// ignored, in extension or one of the other extensions the dialog accepts. Empty stays empty.
+std::string pathWithSaveExtension(const std::string& path, const std::string& extension,
+                                  const std::vector<std::string>& alsoAccepted);
+
+// The save dialogs. Qt's dialog on Linux adds no extension, so each result goes through
+// pathWithSaveExtension; when that appended one and the file exists, the user is asked to
+// replace it (the dialog confirmed only the name typed). They print "chose to save to file %s\n"
+// with the final path, and give the empty string when cancelled or not replaced.
+// The filter of saveFileFilter; alsoAccepted as for pathWithSaveExtension.
+QMString saveFileDialog(QWidget* parent, const QMString& caption, const QMString& startPath,
+                        const QMString& extension,
+                        const std::vector<std::string>& alsoAccepted = {});
+// A filter built like openFileFilter's; the first extension is the one appended, the others
+// are accepted as they stand.
+std::string saveFileDialogStd(QWidget* parent, const std::string& caption,
+                              const std::string& startPath,
+                              const std::vector<std::string>& extensions);
+std::string saveFileDialogWithExtension(QWidget* parent, const std::string& caption,
+                                        const std::string& startPath, const std::string& extension,
+                                        const std::vector<std::string>& alsoAccepted = {});
+
 // Runs every modal QDialog of the editor; the dialog's result (QDialog::Accepted 1, Rejected
 // 0), or 0 when the dialog was deleted while it ran. The caller owns the dialog. A scripted
 // answer may fill the dialog's fields first; its index then accepts (1) or rejects (0) it

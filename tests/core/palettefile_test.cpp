@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -256,6 +259,31 @@ TEST(SortColorsByNearest, NonFiniteColoursStillEnd) {
     const float nan = std::nanf("");
     const QMArray<QMRGBColor> input = colors({{nan, 0, 0, 255}, {10, 10, 10, 255}, {nan, 1, 1, 1}});
     EXPECT_EQ(sortColorsByNearest(input).count, 3);
+}
+
+TEST(SortColorsByNearest, StepLimitGivesTheFullOrdersPrefix) {
+    // A grid of equidistant neighbours (many distance ties), a NaN colour and repeats of the
+    // darkest value.
+    QMArray<QMRGBColor> input;
+    for (int i = 0; i < 300; ++i)
+        input.append(QMRGBColor(float(i % 20 * 8), float(i / 20 * 8), float((i * 37) % 3), 255));
+    input.append(QMRGBColor(std::nanf(""), 5, 5, 255));
+    input.append(QMRGBColor(0, 0, 0, 255));
+    const std::vector<QMRGBColor> full = sortColorsByNearest(input).toStdVector();
+    for (int limit : {0, 1, 2, 128, input.count - 1, input.count, input.count + 5}) {
+        const QMArray<QMRGBColor> limited = sortColorsByNearest(input, limit);
+        const std::size_t n = std::size_t(std::min(limit, input.count));
+        ASSERT_EQ(std::size_t(limited.count), n) << limit;
+        for (std::size_t i = 0; i < n; ++i) {
+            const QMRGBColor& a = limited[int(i)];
+            const QMRGBColor& b = full[i];
+            // NaN never equals itself: compare the bits.
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << limit << " step " << i;
+        }
+    }
+    const QMArray<QMRGBColor> one = colors({{1, 2, 3, 255}});
+    EXPECT_EQ(sortColorsByNearest(one, 0).count, 0);
+    EXPECT_EQ(sortColorsByNearest(one, 3).count, 1);
 }
 
 TEST(LoadPaletteFromImageFile, CollectsTheDecodedColours) {

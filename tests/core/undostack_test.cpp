@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -205,4 +206,42 @@ TEST(UndoStack, LambdaCommandCallsItsFunctions) {
         EXPECT_EQ(stack.redoList.count, 0);
     }
     EXPECT_EQ(releases, 2);
+}
+
+TEST(UndoStackSerial, EveryChangeOfTheListsOrCounterShowsANewSerialAndNoStackRepeatsOne) {
+    std::vector<std::string> log;
+    UndoStack stack;
+    std::vector<std::uint64_t> seen{stack.serial()};
+    auto changed = [&](const char* step) {
+        const std::uint64_t now = stack.serial();
+        for (std::uint64_t earlier : seen) EXPECT_NE(now, earlier) << step;
+        seen.push_back(now);
+    };
+    stack.add(new LogCommand("a", &log));
+    changed("add");
+    stack.add(new LogCommand("b", &log));
+    changed("second add");
+    stack.markSaved();
+    changed("save");
+    stack.undo();
+    changed("undo");
+    stack.redo();
+    changed("redo");
+    stack.undo();
+    stack.clearRedo();
+    changed("clearing the redo list");
+    stack.beginGroup();
+    const std::uint64_t open = stack.serial();
+    stack.add(new LogCommand("c", &log));
+    EXPECT_EQ(stack.serial(), open) << "a command joining an open group is no step yet";
+    stack.endGroup();
+    changed("end of group");
+    stack.clear();
+    changed("clear");
+
+    const std::uint64_t before = stack.serial();
+    stack.undo(); // nothing to undo
+    EXPECT_EQ(stack.serial(), before);
+    UndoStack other;
+    for (std::uint64_t earlier : seen) EXPECT_NE(other.serial(), earlier);
 }

@@ -2,6 +2,7 @@
 
 #include "std_core/data/imagefiletypes.h"
 #include "support/dialoganswerer.h"
+#include "support/tempfolder.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -250,6 +251,73 @@ TEST(Dialogs, RunOnGuiThreadRunsOnceOnTheGuiThreadAfterTheCallReturns) {
     EXPECT_EQ(runs.load(), 1);
     EXPECT_TRUE(ranAfterReturn.load());
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+}
+
+} // namespace
+
+namespace {
+
+TEST(SaveDialogs, TheMissingExtensionIsAddedAndAnExistingFileNeedsReplace) {
+    TempFolder folder;
+    ASSERT_TRUE(writeBytesFile(folder.file("taken.snf"), "old"));
+    const std::string dir = folder.path() + "/";
+    struct Case {
+        const char* typed;
+        const char* saved;
+        bool asksReplace;
+        int replaceAnswer;
+    };
+    const Case cases[] = {
+        {"art", "art.snf", false, 0},     {"art.SNF", "art.SNF", false, 0},
+        {"art.pad", "art.pad", false, 0}, {"art.v2", "art.v2.snf", false, 0},
+        {"taken", "", true, 0},           {"taken", "taken.snf", true, 1},
+        {"taken", "", true, -1},          {"taken.snf", "taken.snf", false, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogAnswerer answerer;
+        answerer.replyPath(dir + c.typed);
+        if (c.asksReplace) answerer.replyIndex(c.replaceAnswer);
+        const QMString chosen =
+            saveFileDialog(nullptr, "Save Project", "/start/Image.snf", "snf", {"pad"});
+        EXPECT_EQ(chosen.toStdString(), *c.saved ? dir + c.saved : "") << c.typed;
+        ASSERT_EQ(answerer.requests().size(), c.asksReplace ? 2u : 1u) << c.typed;
+        EXPECT_EQ(answerer.requests()[0].text, "snf files (*.snf)");
+        EXPECT_EQ(answerer.requests()[0].folder, "/start/Image.snf");
+        if (c.asksReplace) {
+            EXPECT_EQ(answerer.requests()[1].kind, DIALOG_MESSAGE_BOX);
+            EXPECT_EQ(answerer.requests()[1].labels, QStringList({"Cancel", "Replace"}));
+        }
+    }
+    EXPECT_EQ(readBytesFile(folder.file("taken.snf")), "old");
+
+    ScriptedDialogAnswerer answerer;
+    answerer.replyPath("");
+    EXPECT_EQ(saveFileDialog(nullptr, "Save Project", "", "snf").length(), 0);
+}
+
+TEST(SaveDialogs, EveryFormatAcceptsItsOwnExtensionsOnly) {
+    struct Case {
+        const char* typed;
+        std::vector<std::string> extensions;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"/n/sprite", {"png", "tif", "tiff", "jpg", "jpeg"}, "/n/sprite.png"},
+        {"/n/sprite.JPEG", {"png", "tif", "tiff", "jpg", "jpeg"}, "/n/sprite.JPEG"},
+        {"/n/clip.m4v", {"mov", "mp4", "m4v"}, "/n/clip.m4v"},
+        {"/n/clip.avi", {"mov", "mp4", "m4v"}, "/n/clip.avi.mov"},
+        {"/n/colours", {"snp", "png"}, "/n/colours.snp"},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogAnswerer answerer;
+        answerer.replyPath(c.typed);
+        EXPECT_EQ(saveFileDialogStd(nullptr, "Export", "/n/", c.extensions), c.saved) << c.typed;
+        EXPECT_EQ(answerer.requests()[0].text.toStdString(),
+                  openFileFilter(c.extensions).toStdString());
+    }
+    ScriptedDialogAnswerer answerer;
+    answerer.replyPath("/n/fx");
+    EXPECT_EQ(saveFileDialogWithExtension(nullptr, "Save Preset", "/n/", "snfx"), "/n/fx.snfx");
 }
 
 } // namespace
