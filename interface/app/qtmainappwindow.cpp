@@ -72,11 +72,6 @@ QString tabsStyleSheet() {
            panelStyle() + QStringLiteral("}");
 }
 
-const QString kMenuBarStyleSheet =
-    QStringLiteral("QMenuBar {background-color: #444444;}"
-                   "QMenuBar::item {padding: 5px 6px; background-color: #444444;}"
-                   "QMenuBar::item:selected { background-color: #888888;}");
-
 // The tools bar's tool buttons and the tool each selects.
 struct ToolControl {
     qtToolsWindowControlID id;
@@ -131,9 +126,10 @@ qtMainAppWindow::qtMainAppWindow() : QMainWindow(nullptr) {
     connectPanels();
     applyPreferences();
 
-    menuBar()->setStyleSheet(menuBar()->styleSheet() + kMenuBarStyleSheet);
-    setColorManagementScheme(preferences.get(prefkeys::kColorManagementScheme));
+    buildMenus();
+    applyShortcutOverrides(preferences, menus.actionsByName);
     refreshToolsWindow();
+    syncReferencePositionActions();
     canvasWindow->setFocus();
     timelapse = std::make_unique<TimelapseRecorder>();
     versionNotice = std::make_unique<VersionNotice>(this, preferences);
@@ -353,6 +349,7 @@ void qtMainAppWindow::refreshForDocument() {
     canvasWindow->getView().fitToWindow = true;
     canvasWindow->adoptCurrentDocument();
     refreshToolsWindow();
+    syncReferencePositionActions();
     if (documents->currentDocument()) {
         newProjectButton->hide();
         openProjectButton->hide();
@@ -629,6 +626,8 @@ void qtMainAppWindow::setColorManagementScheme(int mode) {
     if (mode < 0 || mode > 4) mode = defaultColorScheme;
     colorScheme = mode;
     preferences.set(prefkeys::kColorManagementScheme, mode);
+    for (size_t i = 0; i < menus.colorManagementActions.size(); ++i)
+        menus.colorManagementActions[i]->setChecked(int(i) == mode);
     workingScheme = mode == 1 ? 3 : mode == 3 ? 4 : 0;
     canvasWindow->setDisplayColorScheme(workingScheme);
     canvasWindow->rebuildDisplay(true, nullptr);
@@ -686,11 +685,11 @@ void qtMainAppWindow::mouseMoveEvent(QMouseEvent* event) {
     if (colorDropper->isVisible()) colorDropper->showMagnifierAt(event->pos());
 }
 
-void qtMainAppWindow::selectToolByButton(qtImageButton* button, int kind) {
+void qtMainAppWindow::selectToolByButton(qtImageButton* button, int kind, int variant) {
     button->checked = 1;
     button->updateToggleGroup();
     button->update();
-    canvasWindow->selectTool(kind, -1);
+    canvasWindow->selectTool(kind, variant);
 }
 
 void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
@@ -706,7 +705,7 @@ void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key == Qt::Key_B && modifiers == Qt::ShiftModifier) {
-        selectToolByButton(toolsWindow->maskPaintButton, TOOL_MASK_PAINT);
+        menus.maskBrushToolAction->trigger();
         return;
     }
     if (key == Qt::Key_Escape) {
@@ -720,7 +719,7 @@ void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
             event->ignore();
             return;
         }
-        selectToolByButton(toolsWindow->pointerButton, TOOL_POINTER);
+        menus.selectToolAction->trigger();
         event->accept();
         return;
     }
