@@ -53,7 +53,7 @@ void buildEffectPresetsMenu(const PresetCommandHost& host, QMenu* menu) {
                          [host, path] { loadLayerEffectsFile(host, path); });
     }
     menu->addSeparator();
-    QAction* save = menu->addAction(QObject::tr("Save Current Preset..."));
+    QAction* save = menu->addAction(QObject::tr("Save Current Preset\u2026"));
     QObject::connect(save, &QAction::triggered, menu, [host] { exportLayerEffects(host, true); });
     QAction* show = menu->addAction(QObject::tr("Show Presets Folder"));
     QObject::connect(show, &QAction::triggered, menu, [folder] {

@@ -133,6 +133,7 @@ qtMainAppWindow::qtMainAppWindow() : QMainWindow(nullptr) {
     canvasWindow->setFocus();
     timelapse = std::make_unique<TimelapseRecorder>();
     versionNotice = std::make_unique<VersionNotice>(this, preferences);
+    connectPresetAndTimelapseMenus();
     installDefaultPresets(preferences, layerEffectPresetsFolder().toStdString());
 }
 

@@ -167,6 +167,8 @@ private:
     void selectToolByButton(qtImageButton* button, int kind, int variant = -1);
     // The menus, their handlers and the command maps.
     void buildMenus();
+    // Both Effect Presets menus, Import and Export Layer Effects and the two time-lapse items.
+    void connectPresetAndTimelapseMenus();
 
     bool closeRequested = false;
     // While a document's palette is shown in the chooser, nothing is written back.

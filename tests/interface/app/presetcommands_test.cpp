@@ -96,7 +96,7 @@ TEST(PresetCommands, MenuListsTheFolderOnEveryOpeningWithTheTwoFixedEntries) {
                                               "Photo Converter 8",
                                               "Sunset Gradient",
                                               "-",
-                                              "Save Current Preset...",
+                                              "Save Current Preset\u2026",
                                               "Show Presets Folder"};
     EXPECT_EQ(f.open(menu), builtIn);
 
@@ -153,7 +153,7 @@ TEST(PresetCommands, SaveCurrentPresetProposesEffectSnfxAndTheNewFileIsListedNex
     answers.replyBy([&](const DialogRequest& request) {
         return DialogReply{0, request.folder.toStdString()};
     });
-    f.entry(menu, "Save Current Preset...")->trigger();
+    f.entry(menu, "Save Current Preset\u2026")->trigger();
     ASSERT_EQ(answers.requests().size(), 1u);
     EXPECT_EQ(answers.requests()[0].kind, DIALOG_SAVE_FILE);
     EXPECT_EQ(answers.requests()[0].folder.toStdString(), f.folder + "/Effect.snfx");
