@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -456,6 +457,73 @@ TEST(ColorChooser, AdobeRgbConvertsOnlyWhatIsPainted) {
     EXPECT_EQ(got, want) << got.name().toStdString();
     EXPECT_EQ(c.palette[2], stored);
     EXPECT_EQ(c.color, kRed);
+}
+
+// The chooser painted into an image at a device pixel ratio.
+QImage renderAt(qtColorChooser& c, qreal ratio) {
+    QImage image(c.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    c.render(&painter);
+    painter.end();
+    return image;
+}
+
+// A chooser that has never painted, in c's state: its first paint is what c must show.
+QImage freshRenderOf(const qtColorChooser& c, qreal ratio) {
+    qtColorChooser fresh(nullptr);
+    fresh.resize(c.size());
+    fresh.setPalette(c.palette);
+    fresh.setColor(c.color, false);
+    fresh.hue = c.hue;
+    fresh.saturation = c.saturation;
+    fresh.value = c.value;
+    fresh.updateTextFields();
+    fresh.selectedSwatches = c.selectedSwatches;
+    fresh.displayColorManager.setScheme(c.displayColorManager.scheme);
+    return renderAt(fresh, ratio);
+}
+
+TEST(ColorChooser, KeptFieldAndHueBarMatchAFreshPaintAfterEveryChange) {
+    DockedChooser d;
+    qtColorChooser& c = d.chooser;
+    const auto expectFresh = [&](const char* step, qreal ratio = 1.0) {
+        const QImage painted = renderAt(c, ratio);
+        EXPECT_EQ(painted, freshRenderOf(c, ratio)) << step;
+        EXPECT_EQ(renderAt(c, ratio), painted) << step << ", painted again";
+    };
+    expectFresh("first paint");
+
+    // Black puts the marker at the field's top right; the bottom left shows the hue itself.
+    const QPoint hueSample(c.fieldRect.left() + 2, c.fieldRect.bottom() - 2);
+    const QRgb redHue = renderAt(c, 1.0).pixel(hueSample);
+    click(&c, c.hueRect.center());
+    ASSERT_GT(c.hue, 0.4f);
+    const QRgb newHue = renderAt(c, 1.0).pixel(hueSample);
+    EXPECT_NE(newHue, redHue);
+    EXPECT_GT(qGreen(newHue), qRed(newHue));
+    expectFresh("hue bar pick");
+    c.setColor(kBlue, false);
+    expectFresh("colour set");
+
+    c.resize(260, 230);
+    expectFresh("wider and taller");
+    c.resize(270, 60); // no room for the field
+    expectFresh("no field");
+    c.resize(260, 230);
+    expectFresh("field back");
+
+    c.displayColorManager.setScheme(COLOR_SCHEME_ADOBE_RGB);
+    ASSERT_TRUE(c.displayColorManager.convertsForDisplay());
+    const QRgb converted = renderAt(c, 1.0).pixel(hueSample);
+    expectFresh("Adobe RGB");
+    c.displayColorManager.setScheme(COLOR_SCHEME_NONE);
+    EXPECT_NE(renderAt(c, 1.0).pixel(hueSample), converted);
+    expectFresh("scheme none again");
+
+    expectFresh("device ratio 2", 2.0);
+    expectFresh("device ratio 1 again");
 }
 
 TEST(ColorChooser, TinyChooserPaintsPicksAndScrolls) {
