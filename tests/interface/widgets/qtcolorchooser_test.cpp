@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -459,19 +458,8 @@ TEST(ColorChooser, AdobeRgbConvertsOnlyWhatIsPainted) {
     EXPECT_EQ(c.color, kRed);
 }
 
-// The chooser painted into an image at a device pixel ratio.
-QImage renderAt(qtColorChooser& c, qreal ratio) {
-    QImage image(c.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    c.render(&painter);
-    painter.end();
-    return image;
-}
-
 // A chooser that has never painted, in c's state: its first paint is what c must show.
-QImage freshRenderOf(const qtColorChooser& c, qreal ratio) {
+QImage freshGrabOf(const qtColorChooser& c) {
     qtColorChooser fresh(nullptr);
     fresh.resize(c.size());
     fresh.setPalette(c.palette);
@@ -482,25 +470,32 @@ QImage freshRenderOf(const qtColorChooser& c, qreal ratio) {
     fresh.updateTextFields();
     fresh.selectedSwatches = c.selectedSwatches;
     fresh.displayColorManager.setScheme(c.displayColorManager.scheme);
-    return renderAt(fresh, ratio);
+    return fresh.grab().toImage();
 }
 
+// The grab's pixel at a widget position, whatever the device pixel ratio.
+QRgb grabbedPixel(qtColorChooser& c, QPoint p) {
+    const QImage shot = c.grab().toImage();
+    return shot.pixel((QPointF(p) * shot.devicePixelRatioF()).toPoint());
+}
+
+// The device ratio is the process's own (QT_SCALE_FACTOR=2 runs this at ratio 2).
 TEST(ColorChooser, KeptFieldAndHueBarMatchAFreshPaintAfterEveryChange) {
     DockedChooser d;
     qtColorChooser& c = d.chooser;
-    const auto expectFresh = [&](const char* step, qreal ratio = 1.0) {
-        const QImage painted = renderAt(c, ratio);
-        EXPECT_EQ(painted, freshRenderOf(c, ratio)) << step;
-        EXPECT_EQ(renderAt(c, ratio), painted) << step << ", painted again";
+    const auto expectFresh = [&](const char* step) {
+        const QImage painted = c.grab().toImage();
+        EXPECT_EQ(painted, freshGrabOf(c)) << step;
+        EXPECT_EQ(c.grab().toImage(), painted) << step << ", painted again";
     };
     expectFresh("first paint");
 
     // Black puts the marker at the field's top right; the bottom left shows the hue itself.
     const QPoint hueSample(c.fieldRect.left() + 2, c.fieldRect.bottom() - 2);
-    const QRgb redHue = renderAt(c, 1.0).pixel(hueSample);
+    const QRgb redHue = grabbedPixel(c, hueSample);
     click(&c, c.hueRect.center());
     ASSERT_GT(c.hue, 0.4f);
-    const QRgb newHue = renderAt(c, 1.0).pixel(hueSample);
+    const QRgb newHue = grabbedPixel(c, hueSample);
     EXPECT_NE(newHue, redHue);
     EXPECT_GT(qGreen(newHue), qRed(newHue));
     expectFresh("hue bar pick");
@@ -516,14 +511,11 @@ TEST(ColorChooser, KeptFieldAndHueBarMatchAFreshPaintAfterEveryChange) {
 
     c.displayColorManager.setScheme(COLOR_SCHEME_ADOBE_RGB);
     ASSERT_TRUE(c.displayColorManager.convertsForDisplay());
-    const QRgb converted = renderAt(c, 1.0).pixel(hueSample);
+    const QRgb converted = grabbedPixel(c, hueSample);
     expectFresh("Adobe RGB");
     c.displayColorManager.setScheme(COLOR_SCHEME_NONE);
-    EXPECT_NE(renderAt(c, 1.0).pixel(hueSample), converted);
+    EXPECT_NE(grabbedPixel(c, hueSample), converted);
     expectFresh("scheme none again");
-
-    expectFresh("device ratio 2", 2.0);
-    expectFresh("device ratio 1 again");
 }
 
 TEST(ColorChooser, TinyChooserPaintsPicksAndScrolls) {
