@@ -31,6 +31,7 @@ class qtImageButton;
 class qtLayerEffectsWindow;
 class qtLayersWindow;
 class qtWidgetDivider;
+struct PaletteCommandHost;
 
 // No meta-object: its slots are plain members reached through function-pointer connections.
 class qtMainAppWindow : public QMainWindow {
@@ -59,6 +60,8 @@ public:
     // Export (false) and Export Selected (true) of the current document.
     void exportImages(bool selectedOnly);
     void openDroppedFile(const QMString& path);
+    // The palette commands and brush keys, over what they need of this window.
+    PaletteCommandHost paletteCommandHost();
 
     // Appends the effects of a preset file to the current layer as one undo step; nothing
     // without a document.
@@ -155,6 +158,9 @@ private:
     void selectToolByButton(qtImageButton* button, int kind, int variant = -1);
     // The menus, their handlers and the command maps.
     void buildMenus();
+    void connectFileCommands();
+    void connectEditCommands();
+    void connectPaletteCommands();
 
     bool closeRequested = false;
     // While a document's palette is shown in the chooser, nothing is written back.
@@ -162,6 +168,8 @@ private:
     bool shownOnce = false;
     // The edit commands, which also hold the copied layer and image.
     std::unique_ptr<EditCommands> editCommands;
+    // The Open Recent entries hold on to it by reference, so it lives as long as the window.
+    FileCommandHost recentFilesHost;
 };
 
 // The style sheet of the docked and pop-up colour choosers: the panel background (the darker one
