@@ -113,11 +113,12 @@ TEST_F(MainWindowMenusTest, KeysOfTheShownWindowSelectToolsAndRunTheViewCommands
     EXPECT_NEAR(w->canvasWindow->getView().scale(), 2.0f * at100, 1e-4f);
 
     answerer.replyPath(""); // Save As cancelled
-    answerer.replyIndex(0); // the export size dialog cancelled
     QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(w.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"saveAs.triggered(false)",
                                                     "exportSelected.triggered(false)"}));
+    // Save As asked for a name; Export Selected without a current layer asks nothing.
+    EXPECT_EQ(answerer.requests().size(), 1u);
 }
 
 TEST_F(MainWindowMenusTest, ToolItemsCheckTheirButtonsAndThePickerStartsTheDropper) {
@@ -298,6 +299,21 @@ TEST_F(MainWindowMenusTest, EditItemsChangeLayersThroughTheUndoHistory) {
     EXPECT_EQ(document->master.children.count, layers + 1);
     named(*w, "Undo")->trigger();
     EXPECT_EQ(document->master.children.count, layers);
+
+    // The flips mirror the current layer's transform; Undo takes it back.
+    DocumentLayer* layer = document->getCurrentLayer();
+    ASSERT_NE(layer, nullptr);
+    const LayerTransform before = layer->frames[layer->currentFrame].transform;
+    for (const char* flip : {"Flip Layer Horizontally", "Flip Layer Vertically"}) {
+        named(*w, flip)->trigger();
+        const LayerTransform& t = layer->frames[layer->currentFrame].transform;
+        const bool horizontal = flip == std::string("Flip Layer Horizontally");
+        EXPECT_EQ(t.scaleX, horizontal ? -before.scaleX : before.scaleX) << flip;
+        EXPECT_EQ(t.scaleY, horizontal ? before.scaleY : -before.scaleY) << flip;
+        named(*w, "Undo")->trigger();
+        EXPECT_EQ(layer->frames[layer->currentFrame].transform.scaleX, before.scaleX) << flip;
+        EXPECT_EQ(layer->frames[layer->currentFrame].transform.scaleY, before.scaleY) << flip;
+    }
 
     // The key handler reaches Paste Layer Transform also when its shortcut was emptied.
     SignalLog log;
