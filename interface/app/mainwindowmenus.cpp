@@ -3,6 +3,9 @@
 #include "interface/app/qtmainappwindow.h"
 
 #include "core/document.h"
+#include "interface/app/editcommands.h"
+#include "interface/app/openfile.h"
+#include "interface/app/palettecommands.h"
 #include "interface/app/resizeproject.h"
 #include "interface/app/shortcutoverrides.h"
 #include "interface/canvas/qtcanvaswindow.h"
@@ -13,7 +16,10 @@
 #include "interface/widgets/qtimagebutton.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
+
+#include <utility>
 
 void qtMainAppWindow::buildMenus() {
     previewOnTop = preferences.get(prefkeys::kPreviewWindowOnTop);
@@ -52,6 +58,9 @@ void qtMainAppWindow::buildMenus() {
     connectMenuCommand(menus, CMD_RESIZE_PROJECT, this, [this](bool) { resizeProject(); });
     connectMenuCommand(menus, CMD_EDIT_KEYBOARD_SHORTCUTS, this,
                        [this](bool) { editKeyboardShortcuts(); });
+    connectFileCommands();
+    connectEditCommands();
+    connectPaletteCommands();
 
     setColorManagementScheme(preferences.get(prefkeys::kColorManagementScheme));
     setConvertGifsToSrgb(preferences.get(prefkeys::kConvertGifsToSrgbOnExport) != 0);
@@ -121,4 +130,92 @@ void qtMainAppWindow::resizeProject() {
 
 void qtMainAppWindow::editKeyboardShortcuts() {
     ::editKeyboardShortcuts(this, preferences, menus.actionsByName, menus.defaultShortcuts);
+}
+
+PaletteCommandHost qtMainAppWindow::paletteCommandHost() {
+    PaletteCommandHost host;
+    host.parent = this;
+    host.documents = documents;
+    host.preferences = &preferences;
+    host.colorChooser = colorChooser;
+    host.colorPopup = [this] { return colorPopup; };
+    host.colorDropper = colorDropper;
+    host.currentTool = [this] { return canvasWindow->currentTool(); };
+    return host;
+}
+
+void qtMainAppWindow::connectFileCommands() {
+    connectMenuCommand(menus, CMD_NEW_WINDOW, this, [](bool) { openNewWindow(); });
+    connectMenuCommand(menus, CMD_NEW_PROJECT, this, [this](bool) { newProject(); });
+    connectMenuCommand(menus, CMD_OPEN, this, [this](bool) { openProject(); });
+    recentFilesHost = fileCommandHost();
+    QObject::connect(menus.openRecentMenu, &QMenu::aboutToShow, this,
+                     [this] { buildRecentFilesMenu(recentFilesHost, menus.openRecentMenu); });
+    using FileCommand = void (*)(FileCommandHost&);
+    const std::pair<MenuCommandID, FileCommand> commands[] = {
+        {CMD_IMPORT_IMAGE, [](FileCommandHost& host) { importImage(host); }},
+        {CMD_IMPORT_SPRITE_SHEET, [](FileCommandHost& host) { importSpriteSheet(host); }},
+        {CMD_SAVE_PROJECT_AS, [](FileCommandHost& host) { saveProjectAs(host); }},
+        {CMD_EXPORT_PROJECT_TEMPLATE, [](FileCommandHost& host) { exportProjectTemplate(host); }},
+    };
+    for (const auto& [id, command] : commands)
+        connectMenuCommand(menus, id, this, [this, command = command](bool) {
+            FileCommandHost host = fileCommandHost();
+            command(host);
+        });
+    connectMenuCommand(menus, CMD_SAVE_PROJECT, this, [this](bool) { saveProject(); });
+    connectMenuCommand(menus, CMD_EXPORT, this, [this](bool) { exportImages(false); });
+    connectMenuCommand(menus, CMD_EXPORT_SELECTED, this, [this](bool) { exportImages(true); });
+}
+
+void qtMainAppWindow::connectEditCommands() {
+    EditCommands* edit = editCommands.get();
+    const std::pair<MenuCommandID, void (EditCommands::*)()> commands[] = {
+        {CMD_UNDO, &EditCommands::undo},
+        {CMD_REDO, &EditCommands::redo},
+        {CMD_NEW_PIXEL_LAYER_HIGH_RES, &EditCommands::newPixelLayerHighRes},
+        {CMD_NEW_PIXEL_LAYER_LOW_RES, &EditCommands::newPixelLayerLowRes},
+        {CMD_COPY, &EditCommands::copy},
+        {CMD_PASTE, &EditCommands::paste},
+        {CMD_PASTE_LAYER_TRANSFORM, &EditCommands::pasteLayerTransform},
+        {CMD_FLIP_LAYER_HORIZONTALLY, &EditCommands::flipLayerHorizontally},
+        {CMD_FLIP_LAYER_VERTICALLY, &EditCommands::flipLayerVertically},
+        {CMD_BAKE_PROJECT_RESOLUTION, &EditCommands::bakeProjectResolution},
+        {CMD_BAKE_PROJECT_RESOLUTION_WITH_EFFECTS, &EditCommands::bakeProjectResolutionWithEffects},
+        {CMD_BAKE_LAYER_RESOLUTION, &EditCommands::bakeLayerResolution},
+        {CMD_BAKE_LAYER_RESOLUTION_WITH_EFFECTS, &EditCommands::bakeLayerResolutionWithEffects},
+        {CMD_BAKE_LAYER_TRANSFORM, &EditCommands::bakeLayerTransform},
+    };
+    for (const auto& [id, command] : commands)
+        connectMenuCommand(menus, id, this,
+                           [edit, command = command](bool) { (edit->*command)(); });
+    connectMenuCommand(menus, CMD_NEW_VECTOR_LAYER, this,
+                       [this, edit](bool) { edit->newVectorLayer(toolsWindow->paintColor()); });
+    connectMenuCommand(menus, CMD_PASTE_LAYER_EFFECTS_REPLACE, this,
+                       [edit](bool) { edit->pasteLayerEffects(true); });
+    connectMenuCommand(menus, CMD_PASTE_LAYER_EFFECTS, this,
+                       [edit](bool) { edit->pasteLayerEffects(false); });
+}
+
+void qtMainAppWindow::connectPaletteCommands() {
+    using PaletteCommand = void (*)(PaletteCommandHost&);
+    const std::pair<MenuCommandID, PaletteCommand> commands[] = {
+        {CMD_GROW_BRUSH, growBrush},
+        {CMD_SHRINK_BRUSH, shrinkBrush},
+        {CMD_ADD_COLOR_TO_PALETTE, addColorToPalette},
+        {CMD_REMOVE_COLOR_FROM_PALETTE, removeColorFromPalette},
+        {CMD_NEXT_PALETTE_COLOR, nextPaletteColor},
+        {CMD_PREVIOUS_PALETTE_COLOR, previousPaletteColor},
+        {CMD_MAKE_PALETTE_GRADIENT, makePaletteGradient},
+        {CMD_ADD_DOCUMENT_COLORS, addDocumentColors},
+        {CMD_AUTO_SORT_PALETTE, autoSortPalette},
+        {CMD_CLEAR_PALETTE, clearPalette},
+        {CMD_EXPORT_PALETTE, exportPalette},
+        {CMD_IMPORT_PALETTE, importPalette},
+    };
+    for (const auto& [id, command] : commands)
+        connectMenuCommand(menus, id, this, [this, command = command](bool) {
+            PaletteCommandHost host = paletteCommandHost();
+            command(host);
+        });
 }

@@ -709,6 +709,10 @@ void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
         menus.maskBrushToolAction->trigger();
         return;
     }
+    if (key == Qt::Key_V && modifiers == (Qt::ShiftModifier | Qt::AltModifier)) {
+        menus.action(CMD_PASTE_LAYER_TRANSFORM)->trigger();
+        return;
+    }
     if (key == Qt::Key_Escape) {
         if (colorDropper->isVisible()) {
             hideColorDropper();

@@ -34,6 +34,7 @@ class qtImageButton;
 class qtLayerEffectsWindow;
 class qtLayersWindow;
 class qtWidgetDivider;
+struct PaletteCommandHost;
 
 // No meta-object: its slots are plain members reached through function-pointer connections.
 class qtMainAppWindow : public QMainWindow {
@@ -62,6 +63,8 @@ public:
     // Export (false) and Export Selected (true) of the current document.
     void exportImages(bool selectedOnly);
     void openDroppedFile(const QMString& path);
+    // The palette commands and brush keys, over what they need of this window.
+    PaletteCommandHost paletteCommandHost();
 
     // Appends the effects of a preset file to the current layer as one undo step; nothing
     // without a document.
@@ -169,6 +172,9 @@ private:
     void buildMenus();
     // Both Effect Presets menus, Import and Export Layer Effects and the two time-lapse items.
     void connectPresetAndTimelapseMenus();
+    void connectFileCommands();
+    void connectEditCommands();
+    void connectPaletteCommands();
 
     bool closeRequested = false;
     // While a document's palette is shown in the chooser, nothing is written back.
@@ -176,6 +182,8 @@ private:
     bool shownOnce = false;
     // The edit commands, which also hold the copied layer and image.
     std::unique_ptr<EditCommands> editCommands;
+    // The Open Recent entries hold on to it by reference, so it lives as long as the window.
+    FileCommandHost recentFilesHost;
 };
 
 // The style sheet of the docked and pop-up colour choosers: the panel background (the darker one

@@ -16,6 +16,8 @@
 #include "interface/widgets/qtimagebutton.h"
 #include "support/dialoganswerer.h"
 #include "support/signallog.h"
+#include "support/tempfolder.h"
+#include "interface/widgets/qtcolorchooser.h"
 
 #include <gtest/gtest.h>
 
@@ -115,10 +117,13 @@ TEST_F(MainWindowMenusTest, KeysOfTheShownWindowSelectToolsAndRunTheViewCommands
     QTest::keyClick(w.get(), Qt::Key_2);
     EXPECT_NEAR(w->canvasWindow->getView().scale(), 2.0f * at100, 1e-4f);
 
+    answerer.replyPath(""); // Save As cancelled
     QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(w.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"saveAs.triggered(false)",
                                                     "exportSelected.triggered(false)"}));
+    // Save As asked for a name; Export Selected without a current layer asks nothing.
+    EXPECT_EQ(answerer.requests().size(), 1u);
 }
 
 TEST_F(MainWindowMenusTest, ToolItemsCheckTheirButtonsAndThePickerStartsTheDropper) {
@@ -232,6 +237,115 @@ TEST_F(MainWindowMenusTest, LayerItemsResizeProjectAndThePresetMenus) {
     const QList<QAction*> addEntries = w->layerEffectsWindow->addEffectMenu->actions();
     ASSERT_FALSE(addEntries.isEmpty());
     EXPECT_EQ(addEntries.first(), w->menus.panelEffectPresetsMenu->menuAction());
+}
+
+TEST_F(MainWindowMenusTest, SaveAsAddsTheExtensionAndOpenRecentReopensTheFile) {
+    TempFolder folder;
+    auto w = shownWindow();
+    Document* document = w->documents->addDocument(8, 8);
+    ASSERT_TRUE(document->addBitmapLayer(false));
+    w->refreshForDocument();
+    const std::string typed = folder.file("art");
+    const std::string saved = typed + ".snf";
+
+    answerer.replyPath(typed);
+    named(*w, "Save Project As…")->trigger();
+    EXPECT_EQ(w->currentPath.toStdString(), saved);
+    EXPECT_FALSE(document->hasUnsavedChanges());
+    const QMArray<QMString> recent = w->preferences.get(prefkeys::kRecentLoadedFiles);
+    ASSERT_GE(recent.count, 1);
+    EXPECT_EQ(recent[0].toStdString(), saved);
+
+    // Filled each time it opens: the saved file, a separator and the clear entry.
+    QMenu* menu = w->menus.openRecentMenu;
+    emit menu->aboutToShow();
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_TRUE(menu->actions()[1]->isSeparator());
+    const int layers = document->master.children.count;
+    menu->actions()[0]->trigger();
+    ASSERT_EQ(w->documents->documents.count, 1);
+    Document* reopened = w->documents->currentDocument();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(reopened, document);
+    EXPECT_EQ(reopened->master.children.count, layers);
+    EXPECT_EQ(w->currentPath.toStdString(), saved);
+
+    // Save writes to the same path without a dialog.
+    named(*w, "New Pixel Layer (high resolution)")->trigger();
+    ASSERT_TRUE(reopened->hasUnsavedChanges());
+    named(*w, "Save Project")->trigger();
+    EXPECT_FALSE(reopened->hasUnsavedChanges());
+    EXPECT_EQ(answerer.requests().size(), 1u);
+}
+
+TEST_F(MainWindowMenusTest, EditItemsChangeLayersThroughTheUndoHistory) {
+    auto w = shownWindow();
+    Document* document = w->documents->addDocument(8, 8);
+    ASSERT_TRUE(document->addBitmapLayer(false));
+    w->refreshForDocument();
+    const int layers = document->master.children.count;
+
+    named(*w, "New Pixel Layer (low resolution)")->trigger();
+    EXPECT_EQ(document->master.children.count, layers + 1);
+    named(*w, "Undo")->trigger();
+    EXPECT_EQ(document->master.children.count, layers);
+    named(*w, "Redo")->trigger();
+    EXPECT_EQ(document->master.children.count, layers + 1);
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document->master.children.count, layers);
+
+    named(*w, "New Vector Layer")->trigger();
+    EXPECT_EQ(document->master.children.count, layers + 1);
+    named(*w, "Undo")->trigger();
+
+    named(*w, "Copy")->trigger();
+    named(*w, "Paste")->trigger();
+    EXPECT_EQ(document->master.children.count, layers + 1);
+    named(*w, "Undo")->trigger();
+    EXPECT_EQ(document->master.children.count, layers);
+
+    // The flips mirror the current layer's transform; Undo takes it back.
+    DocumentLayer* layer = document->getCurrentLayer();
+    ASSERT_NE(layer, nullptr);
+    const LayerTransform before = layer->frames[layer->currentFrame].transform;
+    for (const char* flip : {"Flip Layer Horizontally", "Flip Layer Vertically"}) {
+        named(*w, flip)->trigger();
+        const LayerTransform& t = layer->frames[layer->currentFrame].transform;
+        const bool horizontal = flip == std::string("Flip Layer Horizontally");
+        EXPECT_EQ(t.scaleX, horizontal ? -before.scaleX : before.scaleX) << flip;
+        EXPECT_EQ(t.scaleY, horizontal ? before.scaleY : -before.scaleY) << flip;
+        named(*w, "Undo")->trigger();
+        EXPECT_EQ(layer->frames[layer->currentFrame].transform.scaleX, before.scaleX) << flip;
+        EXPECT_EQ(layer->frames[layer->currentFrame].transform.scaleY, before.scaleY) << flip;
+    }
+
+    // The key handler reaches Paste Layer Transform also when its shortcut was emptied.
+    SignalLog log;
+    QAction* pasteTransform = named(*w, "Paste Layer Transform");
+    log.watchSignal(pasteTransform, "transform", "triggered(bool)");
+    pasteTransform->setShortcut(QKeySequence());
+    QTest::keyClick(w.get(), Qt::Key_V, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"transform.triggered(false)"}));
+}
+
+TEST_F(MainWindowMenusTest, PaletteItemsChangeTheChooserAndTheDocument) {
+    auto w = shownWindow();
+    Document* document = w->documents->addDocument(8, 8);
+    w->refreshForDocument();
+    w->colorChooser->setPalette(QMArray<QMRGBColor>());
+    const QMRGBColor colour(10, 20, 30, 255);
+    w->colorChooser->setColor(colour, true);
+    ASSERT_FALSE(document->hasUnsavedChanges());
+
+    named(*w, "Add Current Colour to Palette")->trigger();
+    ASSERT_EQ(w->colorChooser->palette.count, 1);
+    EXPECT_EQ(w->colorChooser->palette[0], colour);
+    EXPECT_TRUE(document->hasUnsavedChanges());
+    EXPECT_EQ(document->palette.size(), 1u);
+    named(*w, "Remove Current Colour from Palette")->trigger();
+    EXPECT_EQ(w->colorChooser->palette.count, 0);
+    EXPECT_TRUE(document->palette.empty());
 }
 
 // Two windows on one data folder: the editor's changes are stored when it closes and applied at
