@@ -62,6 +62,15 @@ DocumentLayer* addReferenceLayer(Document& document, const IntImage& image, cons
     return layer;
 }
 
+IntImage layerKeyImage(const DocumentLayer& layer) {
+    const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(layer.getKeyImageData(-1));
+    if (!bitmap) return IntImage();
+    std::unique_ptr<FrameImageData> copy = bitmap->clone(true);
+    auto* full = static_cast<FrameImageDataBitmap*>(copy.get());
+    full->expand();
+    return full->fullImage ? *full->fullImage : IntImage();
+}
+
 DocumentLayer* addVectorLayer(Document& document, const VectorShape& shape, const char* name,
                               const char* path) {
     auto data = std::make_shared<FrameImageDataVector>(shape);

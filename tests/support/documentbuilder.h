@@ -35,6 +35,10 @@ DocumentLayer* addPerFrameLayer(Document& document, const std::vector<IntImage>&
 DocumentLayer* addReferenceLayer(Document& document, const IntImage& image, const char* name,
                                  float opacity = 1.0f);
 
+// The layer's governing key image at its full size, wherever it is stored; empty when the layer
+// holds no bitmap.
+IntImage layerKeyImage(const DocumentLayer& layer);
+
 // A vector layer holding a copy of shape with its bounds computed, added at path (the top of the
 // root for ""). Returns it.
 DocumentLayer* addVectorLayer(Document& document, const VectorShape& shape, const char* name,

@@ -6,6 +6,7 @@
 #include "core/document.h"
 #include "core/imageeffect/imageeffect.h"
 #include "interface/app/folders.h"
+#include "datahome.h"
 #include "std_core/data/files.h"
 #include "std_core/data/folderarchive.h"
 #include "std_core/data/numbertext.h"
@@ -38,28 +39,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh $XDG_DATA_HOME for one test, restored (and this process's temporary root dropped)
-// at its end.
-class DataHome {
-public:
-    DataHome() {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
-        setenv("XDG_DATA_HOME", temp_.file("data").c_str(), 1);
-    }
-    ~DataHome() {
-        removeAppTempFolder();
-        if (old_)
-            setenv("XDG_DATA_HOME", old_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
-    const TempFolder& temp() const { return temp_; }
-
-private:
-    TempFolder temp_;
-    std::optional<std::string> old_;
-};
 
 const std::vector<const char*> kLargeBricks = {
     "kkkkkkkkkkkkkkkk", "...........k....", "...........k....", "...........k....",

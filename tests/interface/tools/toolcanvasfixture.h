@@ -120,12 +120,5 @@ protected:
     }
 
     // The layer's governing key image at its full size, wherever it is stored.
-    static IntImage keyImage(const DocumentLayer& layer) {
-        const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(layer.getKeyImageData(-1));
-        if (!bitmap) return IntImage();
-        std::unique_ptr<FrameImageData> copy = bitmap->clone(true);
-        auto* full = static_cast<FrameImageDataBitmap*>(copy.get());
-        full->expand();
-        return full->fullImage ? *full->fullImage : IntImage();
-    }
+    static IntImage keyImage(const DocumentLayer& layer) { return testdoc::layerKeyImage(layer); }
 };

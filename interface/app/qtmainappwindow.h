@@ -1,0 +1,149 @@
+// qtMainAppWindow: the editor's one window. It owns the open documents and the preferences, builds
+// every panel, places them by hand on each resize and is the only place where panels are
+// connected: a panel signal reaches a handler here, which refreshes the others and rebuilds the
+// canvas display.
+#pragma once
+
+#include "interface/app/filecommands.h"
+#include "interface/app/preferences.h"
+#include "interface/panels/qttoolswindow.h"
+#include "std_core/data/qmstring.h"
+#include "std_core/graphics/qmcolor.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPoint>
+
+#include <memory>
+
+class Document;
+class DocumentLayer;
+class DocumentList;
+class EditCommands;
+class QPushButton;
+class QTabWidget;
+class qtAnimationTimeline;
+class qtCanvasWindow;
+class qtColorChooser;
+class qtColorDropper;
+class qtImageButton;
+class qtLayerEffectsWindow;
+class qtLayersWindow;
+class qtWidgetDivider;
+
+// No meta-object: its slots are plain members reached through function-pointer connections.
+class qtMainAppWindow : public QMainWindow {
+public:
+    qtMainAppWindow();
+    ~qtMainAppWindow() override;
+
+    // Points every panel at the current document and refreshes them; after a document was
+    // opened, created, closed or resized.
+    void refreshForDocument();
+    // The layers window, the layer-effects window and the timeline; nothing without a document.
+    void refreshDocumentPanels();
+    // The preview buttons, the pixel-scale slider and the pixel sizes of the current document.
+    void refreshToolsWindow();
+    void layoutPanels();
+
+    // 0 Cancel, 1 Don't Save, 2 saved or nothing to save.
+    int askToSaveChanges();
+    // The file commands, over what they need of this window.
+    FileCommandHost fileCommandHost();
+    void newProject();
+    void openProject();
+    // True when the document was saved.
+    bool saveProject();
+    void openFile(const QMString& path, bool addToCurrent);
+    void openDroppedFile(const QMString& path);
+
+    // Appends the effects of a preset file to the current layer as one undo step; nothing
+    // without a document.
+    void loadLayerEffectsFile(const QMString& path);
+    // 0..4, anything else the default scheme; switches every display colour transform.
+    void setColorManagementScheme(int mode);
+    void togglePixelPreview();
+    void startColorDropper();
+    void hideColorDropper();
+    // The pop-up chooser for a colour swatch of caller, started at startColor.
+    void showColorPopup(QWidget* caller, QMRGBColor startColor);
+    // Remembers where the pop-up stood and hands its palette back to the docked chooser.
+    void closeColorPopup();
+    void toolsControlChanged(qtToolsWindowControlID id);
+    void toolsControlAboutToChange(qtToolsWindowControlID id);
+    // The undo step of the pixel size, before the slider or a field changes it.
+    void recordPixelSizeUndo();
+
+    // Where the workers of the time-lapse recording and the version check are stopped and
+    // joined, after the event loop and before the window goes.
+    void shutDown() {}
+
+    Preferences preferences;
+    DocumentList* documents = nullptr; // owned
+
+    QWidget* backgroundWidget = nullptr;
+    qtCanvasWindow* canvasWindow = nullptr;
+    qtLayersWindow* layersWindow = nullptr;
+    QTabWidget* panelTabs = nullptr;
+    qtLayerEffectsWindow* layerEffectsWindow = nullptr;
+    qtAnimationTimeline* timeline = nullptr;
+    qtToolsWindow* toolsWindow = nullptr;
+    qtColorChooser* colorChooser = nullptr;
+    qtColorChooser* colorPopup = nullptr;
+    QPoint colorPopupPosition{-1, -1};
+    qtColorDropper* colorDropper = nullptr;
+    QPushButton* popupCatcher = nullptr;
+    qtImageButton* newProjectButton = nullptr;
+    qtImageButton* openProjectButton = nullptr;
+    qtWidgetDivider* panelDivider = nullptr;
+    qtWidgetDivider* timelineDivider = nullptr;
+    qtWidgetDivider* layersDivider = nullptr;
+
+    QMString currentPath;
+    QMString projectName = "Image.snf";
+    QMString exportName = "Image.png";
+    float exportRatio = 1.0f;
+    int exportLoopCount = 1;
+    const int defaultColorScheme = 1;
+    int colorScheme = 1;
+    int workingScheme = 0;
+    bool previewOnTop = true;
+    QMString recentFilesKey = "RecentLoadedFiles";
+    const int buildNumber = 43;
+    const QMString versionText = "2026.0 QM";
+    const int newFeaturesVersion = 43;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildPanels();
+    void connectPanels();
+    void applyColorPreferences();
+    // The layers window, the layer-effects window and the timeline, null included.
+    void showDocumentInPanels(Document* document);
+    void refreshTimeline(Document* document);
+    // Geometry and view settings.
+    void applyPreferences();
+    void writeWindowPreferences();
+    // Checks a tool button of the tools bar as a click would, and selects its tool.
+    void selectToolByButton(qtImageButton* button, int kind);
+
+    bool closeRequested = false;
+    // While a document's palette is shown in the chooser, nothing is written back.
+    bool showingDocumentPalette = false;
+    bool shownOnce = false;
+    // The edit commands, which also hold the copied layer and image.
+    std::unique_ptr<EditCommands> editCommands;
+};
+
+// The style sheet of the docked and pop-up colour choosers: the panel background (the darker one
+// for the pop-up), rounded corners, and the line edits' field look.
+QString panelStyleSheet(bool darker);
