@@ -20,6 +20,7 @@ class Document;
 class DocumentLayer;
 class DocumentList;
 class EditCommands;
+class ViewCommands;
 class QPushButton;
 class QTabWidget;
 class qtAnimationTimeline;
@@ -62,6 +63,8 @@ public:
     void loadLayerEffectsFile(const QMString& path);
     // 0..4, anything else the default scheme; switches every display colour transform.
     void setColorManagementScheme(int mode);
+    // The View, Animation and Help commands, which the menu rows and the timeline call.
+    ViewCommands& getViewCommands() { return *viewCommands; }
     void togglePixelPreview();
     void startColorDropper();
     void hideColorDropper();
@@ -142,6 +145,8 @@ private:
     bool shownOnce = false;
     // The edit commands, which also hold the copied layer and image.
     std::unique_ptr<EditCommands> editCommands;
+    // Holds the open preview window.
+    std::unique_ptr<ViewCommands> viewCommands;
 };
 
 // The style sheet of the docked and pop-up colour choosers: the panel background (the darker one
