@@ -5,6 +5,7 @@
 #include "interface/app/droppedfile.h"
 #include "interface/app/editcommands.h"
 #include "interface/app/effectpresets.h"
+#include "interface/app/export.h"
 #include "interface/app/folders.h"
 #include "interface/app/mainwindowlayout.h"
 #include "interface/app/openfile.h"
@@ -585,6 +586,12 @@ void qtMainAppWindow::openProject() {
 bool qtMainAppWindow::saveProject() {
     FileCommandHost host = fileCommandHost();
     return ::saveProject(host);
+}
+
+void qtMainAppWindow::exportImages(bool selectedOnly) {
+    ExportHost host{this,         documents,        &preferences, &exportName,
+                    &exportRatio, &exportLoopCount, colorScheme};
+    ::exportImages(host, selectedOnly);
 }
 
 void qtMainAppWindow::openFile(const QMString& path, bool addToCurrent) {

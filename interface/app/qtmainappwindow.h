@@ -56,6 +56,8 @@ public:
     // True when the document was saved.
     bool saveProject();
     void openFile(const QMString& path, bool addToCurrent);
+    // Export (false) and Export Selected (true) of the current document.
+    void exportImages(bool selectedOnly);
     void openDroppedFile(const QMString& path);
 
     // Appends the effects of a preset file to the current layer as one undo step; nothing
