@@ -126,6 +126,7 @@ qtMainAppWindow::qtMainAppWindow() : QMainWindow(nullptr) {
     hooks.adoptCurrentDocument = [this] { canvasWindow->adoptCurrentDocument(); };
     hooks.rebuildDisplay = [this] { canvasWindow->rebuildDisplay(true, nullptr); };
     editCommands = std::make_unique<EditCommands>(std::move(hooks));
+    previewOnTop = preferences.get(prefkeys::kPreviewWindowOnTop);
     ViewCommandHost view;
     view.window = this;
     view.documents = documents;

@@ -217,6 +217,7 @@ TEST_F(MainWindowTest, SeededPreferencesAreAppliedAndAMovedWindowReopensThere) {
         seed.set(prefkeys::kOnionAfterFrames, 0);
         seed.set(prefkeys::kPaintColor, "1 2 3");
         seed.set(prefkeys::kBackgroundColor, "10 20 30");
+        seed.set(prefkeys::kPreviewWindowOnTop, false);
     }
     {
         auto w = shownWindow();
@@ -233,6 +234,7 @@ TEST_F(MainWindowTest, SeededPreferencesAreAppliedAndAMovedWindowReopensThere) {
         EXPECT_EQ(w->toolsWindow->backgroundColor, QMRGBColor(10, 20, 30, 255));
         EXPECT_FALSE(w->toolsWindow->gridButton->checked);
         EXPECT_EQ(w->documents->backgroundColor, QMRGBColor(10, 20, 30, 255));
+        EXPECT_FALSE(w->previewOnTop);
         w->move(60, 70);
     }
     EXPECT_EQ(storedText("WindowX"), "60");
