@@ -11,6 +11,7 @@
 #include "interface/widgets/qtcolorchooser.h"
 #include "interface/widgets/qtcolordropper.h"
 #include "interface/widgets/qtmultidatawidget.h"
+#include "std_core/data/checked.h"
 #include "std_core/data/qmparameter.h"
 #include "std_core/graphics/colormanager.h"
 #include "std_core/qt/dialogs.h"
@@ -180,7 +181,8 @@ void ViewCommands::showGridAppearanceDialog() {
     QMParameter spacing("GridLineSpacing", "Line spacing");
     spacing.initInt(spacing0, true, false, 1, 0);
     QMParameter opacity("GridLineOpacity", "Opacity");
-    opacity.initInt(int(alpha0 * 100.0f), true, true, 0, 100);
+    // The stored opacity comes from the preferences file.
+    opacity.initInt(std::clamp(checked::truncToInt(alpha0 * 100.0f), 0, 100), true, true, 0, 100);
     auto form = std::make_unique<qtMultiDataWidget>(host.window);
     form->buildParameterRows({&spacing, &opacity});
     QObject::connect(form.get(), &qtMultiDataWidget::paramEdited, form.get(), [&] {

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -348,6 +349,29 @@ TEST(ViewCommands, GridFormEditsLiveCancelRestoresOkKeeps) {
         // The next round starts from what the form left.
         gridLineSpacing = 3;
         gridLineAlpha = 0.5f;
+    }
+}
+
+TEST(ViewCommands, GridFormShowsAStoredOpacityWithinItsRange) {
+    ViewFixture f;
+    struct Case {
+        float alpha;
+        const char* shown;
+    };
+    const Case cases[] = {{0.257f, "25"},
+                          {std::numeric_limits<float>::quiet_NaN(), "0"},
+                          {std::numeric_limits<float>::infinity(), "100"},
+                          {-3.0f, "0"}};
+    for (const Case& c : cases) {
+        gridLineAlpha = c.alpha;
+        ScriptedDialogAnswerer answerer;
+        answerer.replyBy([&](const DialogRequest& request) {
+            const QList<QLineEdit*> edits = request.content->findChildren<QLineEdit*>();
+            EXPECT_EQ(edits.size(), 2);
+            if (edits.size() == 2) EXPECT_EQ(edits[1]->text().toStdString(), c.shown);
+            return DialogReply{1, {}};
+        });
+        f.commands->showGridAppearanceDialog();
     }
 }
 
