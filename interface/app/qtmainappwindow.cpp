@@ -71,11 +71,6 @@ QString tabsStyleSheet() {
            panelStyle() + QStringLiteral("}");
 }
 
-const QString kMenuBarStyleSheet =
-    QStringLiteral("QMenuBar {background-color: #444444;}"
-                   "QMenuBar::item {padding: 5px 6px; background-color: #444444;}"
-                   "QMenuBar::item:selected { background-color: #888888;}");
-
 // The tools bar's tool buttons and the tool each selects.
 struct ToolControl {
     qtToolsWindowControlID id;
@@ -126,7 +121,6 @@ qtMainAppWindow::qtMainAppWindow() : QMainWindow(nullptr) {
     hooks.adoptCurrentDocument = [this] { canvasWindow->adoptCurrentDocument(); };
     hooks.rebuildDisplay = [this] { canvasWindow->rebuildDisplay(true, nullptr); };
     editCommands = std::make_unique<EditCommands>(std::move(hooks));
-    previewOnTop = preferences.get(prefkeys::kPreviewWindowOnTop);
     ViewCommandHost view;
     view.window = this;
     view.documents = documents;
@@ -148,9 +142,10 @@ qtMainAppWindow::qtMainAppWindow() : QMainWindow(nullptr) {
     connectPanels();
     applyPreferences();
 
-    menuBar()->setStyleSheet(menuBar()->styleSheet() + kMenuBarStyleSheet);
-    setColorManagementScheme(preferences.get(prefkeys::kColorManagementScheme));
+    buildMenus();
+    applyShortcutOverrides(preferences, menus.actionsByName);
     refreshToolsWindow();
+    syncReferencePositionActions();
     canvasWindow->setFocus();
 }
 
@@ -368,6 +363,7 @@ void qtMainAppWindow::refreshForDocument() {
     canvasWindow->getView().fitToWindow = true;
     canvasWindow->adoptCurrentDocument();
     refreshToolsWindow();
+    syncReferencePositionActions();
     if (documents->currentDocument()) {
         newProjectButton->hide();
         openProjectButton->hide();
@@ -661,11 +657,11 @@ void qtMainAppWindow::mouseMoveEvent(QMouseEvent* event) {
     if (colorDropper->isVisible()) colorDropper->showMagnifierAt(event->pos());
 }
 
-void qtMainAppWindow::selectToolByButton(qtImageButton* button, int kind) {
+void qtMainAppWindow::selectToolByButton(qtImageButton* button, int kind, int variant) {
     button->checked = 1;
     button->updateToggleGroup();
     button->update();
-    canvasWindow->selectTool(kind, -1);
+    canvasWindow->selectTool(kind, variant);
 }
 
 void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
@@ -681,7 +677,7 @@ void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key == Qt::Key_B && modifiers == Qt::ShiftModifier) {
-        selectToolByButton(toolsWindow->maskPaintButton, TOOL_MASK_PAINT);
+        menus.maskBrushToolAction->trigger();
         return;
     }
     if (key == Qt::Key_Escape) {
@@ -695,7 +691,7 @@ void qtMainAppWindow::keyPressEvent(QKeyEvent* event) {
             event->ignore();
             return;
         }
-        selectToolByButton(toolsWindow->pointerButton, TOOL_POINTER);
+        menus.selectToolAction->trigger();
         event->accept();
         return;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "interface/app/filecommands.h"
+#include "interface/app/menucommands.h"
 #include "interface/app/preferences.h"
 #include "interface/panels/qttoolswindow.h"
 #include "std_core/data/qmstring.h"
@@ -79,6 +80,17 @@ public:
     // The undo step of the pixel size, before the slider or a field changes it.
     void recordPixelSizeUndo();
 
+    // The Tools menu's tool items, told apart by the triggering action.
+    void toolActionTriggered(QAction* action);
+    // The View menu's reference-position items from the current document, without one from the
+    // preferences.
+    void syncReferencePositionActions();
+    // The five scheme items and the GIF item, told apart by the triggering action.
+    void colorManagementActionTriggered(QAction* action);
+    void setConvertGifsToSrgb(bool on);
+    void resizeProject();
+    void editKeyboardShortcuts();
+
     // Where the workers of the time-lapse recording and the version check are stopped and
     // joined, after the event loop and before the window goes.
     void shutDown() {}
@@ -118,6 +130,10 @@ public:
     const QMString versionText = "2026.0 QM";
     const int newFeaturesVersion = 43;
 
+    // The menu bar's menus and actions, with the command maps actionsByName and
+    // defaultShortcuts.
+    MainMenus menus;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -139,7 +155,11 @@ private:
     void applyPreferences();
     void writeWindowPreferences();
     // Checks a tool button of the tools bar as a click would, and selects its tool.
-    void selectToolByButton(qtImageButton* button, int kind);
+    void selectToolByButton(qtImageButton* button, int kind, int variant = -1);
+    // The menus, their handlers and the command maps.
+    void buildMenus();
+    // The View, Animation and Help items to the view commands, which learn the items they check.
+    void connectViewCommands();
 
     bool closeRequested = false;
     // While a document's palette is shown in the chooser, nothing is written back.

@@ -2,6 +2,7 @@
 
 #include "core/document.h"
 #include "core/documentlayer.h"
+#include "interface/app/menucommands.h"
 #include "interface/app/preferences.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
@@ -95,6 +96,30 @@ std::string helpPageAddress(HelpPage page) {
         return STRENNA_HELP_FEEDBACK_URL;
     }
     return {};
+}
+
+ViewMenuActions viewMenuActions(const MainMenus& menus) {
+    ViewMenuActions actions;
+    // The menus' lists are filled in menu order; a shorter one leaves the rest null.
+    const auto copy = [](const std::vector<QAction*>& from, auto& to) {
+        for (std::size_t i = 0; i < from.size() && i < to.size(); ++i) to[i] = from[i];
+    };
+    copy(menus.colorManagementActions, actions.colorManagement);
+    copy(menus.onionBeforeActions, actions.onionBefore);
+    copy(menus.onionAfterActions, actions.onionAfter);
+    actions.convertGifs = menus.convertGifsAction;
+    actions.tileHorizontally = menus.tileHorizontallyAction;
+    actions.tileVertically = menus.tileVerticallyAction;
+    actions.onionSkin = menus.onionSkinAction;
+    actions.onionTint = menus.onionTintAction;
+    actions.toggleReferenceImages = menus.referenceImagesAction;
+    actions.referenceAbove = menus.referenceAboveAction;
+    actions.referenceBelow = menus.referenceBelowAction;
+    actions.showTimeline = menus.action(CMD_SHOW_TIMELINE);
+    actions.previewOnTop = menus.action(CMD_PREVIEW_ON_TOP);
+    actions.helpPages = {menus.action(CMD_HELP_HOW_TO), menus.action(CMD_HELP_SAMPLES),
+                         menus.action(CMD_HELP_FEEDBACK)};
+    return actions;
 }
 
 ViewCommands::ViewCommands(ViewCommandHost commandHost) : host(std::move(commandHost)) {}

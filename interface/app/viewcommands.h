@@ -16,6 +16,7 @@
 #include <string>
 
 class DocumentList;
+struct MainMenus;
 class Preferences;
 class QAction;
 class QWidget;
@@ -78,6 +79,9 @@ struct ViewCommandHost {
     std::function<void()> refreshDocumentPanels;
     std::function<void()> layoutPanels;
 };
+
+// The entries of the built menu bar that the commands read and check.
+ViewMenuActions viewMenuActions(const MainMenus& menus);
 
 class ViewCommands {
 public:

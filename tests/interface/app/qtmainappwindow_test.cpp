@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
@@ -38,6 +39,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -112,6 +114,9 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowTheTimelineSettingAndThePalette) {
     QMArray<QMRGBColor> thirty;
     for (int i = 0; i < 30; ++i) thirty.append(QMRGBColor(float(i), 0, 0, 255));
     for (const int rows : {1, 3}) {
+        // The palette's own layout at the large size: at 900 x 600 under the menu bar three rows
+        // leave the tabs below their minimum, and the divider would shorten the layers.
+        w->resize(1100, 750);
         w->colorChooser->setPalette(rows == 1 ? QMArray<QMRGBColor>() : thirty);
         ASSERT_EQ(w->colorChooser->paletteRowCount(), rows);
         for (const QSize size : {QSize(1100, 750), QSize(900, 600)}) {
@@ -122,8 +127,12 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowTheTimelineSettingAndThePalette) {
                 MainWindowLayoutInput in;
                 in.window = size;
                 in.showTimeline = timeline;
+                in.menuBarHeight = w->menuBar()->height();
                 // Swatches of 15 with gaps of 3: 205 for one row, 241 for three.
                 in.chooserHeight = 190 + rows * 15 + (rows - 1) * 3;
+                // The layers divider keeps the tabs at their minimum by shortening the layers.
+                in.layersHeight = std::min(170, size.height() - in.menuBarHeight - 60 -
+                                                    in.chooserHeight - 6 - kMinPanelHeight);
                 const MainWindowLayout expected = mainWindowLayout(in);
                 SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " "
                                                 << timeline << " rows " << rows);
@@ -150,10 +159,13 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowTheTimelineSettingAndThePalette) {
 
 TEST_F(MainWindowTest, ASmallWindowShortensTheLayersForTheTabs) {
     auto w = shownWindow();
-    // 520 - 60 - 205 - 170 - 6 leaves the tabs 79 pixels: the divider takes 21 from the layers.
+    // 520 - M - 60 - 205 - 170 - 6 leaves the tabs 79 - M pixels, M the menu bar's height: the
+    // divider takes 21 + M from the layers.
     w->resize(700, 520);
+    const int menuBar = w->menuBar()->height();
+    EXPECT_GT(menuBar, 0);
     EXPECT_EQ(w->panelTabs->height(), kMinPanelHeight);
-    EXPECT_EQ(w->layersWindow->height(), 149);
+    EXPECT_EQ(w->layersWindow->height(), 149 - menuBar);
     EXPECT_EQ(w->panelTabs->geometry().bottom(), 519);
 }
 

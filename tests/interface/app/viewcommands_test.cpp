@@ -5,10 +5,14 @@
 #include "interface/app/viewcommands.h"
 
 #include "core/document.h"
+#include "datahome.h"
+#include "interface/app/menucommands.h"
 #include "interface/app/preferences.h"
+#include "interface/app/qtmainappwindow.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
 #include "interface/panels/qtanimationpreviewwindow.h"
+#include "interface/panels/qtanimationtimeline.h"
 #include "interface/panels/qttoolswindow.h"
 #include "interface/widgets/qtcolorchooser.h"
 #include "interface/widgets/qtcolordropper.h"
@@ -514,6 +518,81 @@ TEST(ViewCommands, HelpPagesOpenThroughTheSeam) {
     for (int page = HELP_HOW_TO; page <= HELP_FEEDBACK; ++page)
         EXPECT_EQ(f.actions().helpPages[page]->isEnabled(),
                   !helpPageAddress(HelpPage(page)).empty());
+}
+
+// The View, Animation, Edit and Help items of the real window's menus reach the commands.
+TEST(ViewCommandsInTheWindow, MenuItemsRunTheCommands) {
+    DataHome home;
+    ScriptedDialogAnswerer answerer;
+    qtMainAppWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Document* document = w.documents->addDocument(8, 8);
+    document->setFrameCount(3, false);
+    w.refreshForDocument();
+    document->markSaved();
+    MainMenus& m = w.menus;
+
+    m.action(CMD_SHOW_PREVIEW_WINDOW)->trigger();
+    qtAnimationPreviewWindow* preview = w.getViewCommands().getPreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    m.colorManagementActions[3]->trigger();
+    EXPECT_EQ(w.colorScheme, 3);
+    EXPECT_EQ(preview->getColorManager().scheme, COLOR_SCHEME_ADOBE_RGB);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(m.colorManagementActions[i]->isChecked(), i == 3);
+    m.convertGifsAction->trigger();
+    EXPECT_EQ(w.preferences.get(prefkeys::kConvertGifsToSrgbOnExport),
+              m.convertGifsAction->isChecked() ? 1 : 0);
+
+    m.action(CMD_PREVIEW_ON_TOP)->trigger();
+    EXPECT_FALSE(w.previewOnTop);
+    EXPECT_EQ(w.getViewCommands().getPreviewWindow(), preview);
+
+    m.tileVerticallyAction->trigger();
+    EXPECT_EQ(canvasTilingMode, 2);
+    m.tileHorizontallyAction->trigger();
+    EXPECT_EQ(canvasTilingMode, 3);
+    m.tileHorizontallyAction->trigger();
+    EXPECT_EQ(canvasTilingMode, 2);
+    m.tileVerticallyAction->trigger();
+    EXPECT_EQ(canvasTilingMode, 0);
+
+    m.onionBeforeActions[2]->trigger();
+    EXPECT_EQ(w.canvasWindow->getOnionSkinFramesBefore(), 2);
+    EXPECT_FALSE(m.onionBeforeActions[1]->isChecked());
+    m.onionSkinAction->trigger();
+    EXPECT_EQ(w.canvasWindow->isOnionSkinEnabled(), m.onionSkinAction->isChecked());
+
+    m.action(CMD_NEXT_FRAME)->trigger();
+    m.action(CMD_NEXT_FRAME)->trigger();
+    m.action(CMD_NEXT_FRAME)->trigger();
+    EXPECT_EQ(document->animation.currentFrame, 2);
+    EXPECT_EQ(w.timeline->getDocument(), document);
+    m.action(CMD_PREVIOUS_FRAME)->trigger();
+    EXPECT_EQ(document->animation.currentFrame, 1);
+    EXPECT_FALSE(document->hasUnsavedChanges());
+
+    const int oldPosition = document->referencePosition;
+    (oldPosition < 0 ? m.referenceAboveAction : m.referenceBelowAction)->trigger();
+    EXPECT_EQ(document->referencePosition, oldPosition < 0 ? 1 : -1);
+    EXPECT_TRUE(document->hasUnsavedChanges());
+    EXPECT_NE(m.referenceAboveAction->isChecked(), m.referenceBelowAction->isChecked());
+
+    ASSERT_TRUE(w.timeline->isVisible());
+    m.action(CMD_SHOW_TIMELINE)->trigger();
+    EXPECT_FALSE(w.timeline->isVisible());
+    EXPECT_FALSE(w.preferences.get(prefkeys::kShowTimeline));
+    m.action(CMD_SHOW_TIMELINE)->trigger();
+    EXPECT_TRUE(w.timeline->isVisible());
+
+    for (const MenuCommandID id : {CMD_HELP_HOW_TO, CMD_HELP_SAMPLES, CMD_HELP_FEEDBACK})
+        EXPECT_EQ(m.action(id)->isEnabled(),
+                  !helpPageAddress(HelpPage(id - CMD_HELP_HOW_TO)).empty());
+    EXPECT_TRUE(answerer.requests().empty());
+
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    canvasTilingMode = 0;
 }
 
 } // namespace
