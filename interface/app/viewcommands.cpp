@@ -370,22 +370,22 @@ void ViewCommands::previousFrame() {
 void ViewCommands::enableHelpActions() {
     for (int page = HELP_HOW_TO; page <= HELP_FEEDBACK; ++page)
         if (QAction* action = host.actions.helpPages[page])
-            action->setEnabled(!helpPageAddress(HelpPage(page)).empty());
+            action->setEnabled(!host.helpAddresses[page].empty());
 }
 
-bool ViewCommands::openHelpPage(const std::string& address) {
-    const QUrl url = helpPageUrl(address, host.versionText);
+bool ViewCommands::openHelpPage(HelpPage page) {
+    const QUrl url = helpPageUrl(host.helpAddresses[page], host.versionText);
     return url.isValid() && openUrlExternally(url);
 }
 
 void ViewCommands::openHelpHowTo() {
-    openHelpPage(helpPageAddress(HELP_HOW_TO));
+    openHelpPage(HELP_HOW_TO);
 }
 
 void ViewCommands::openHelpSamples() {
-    openHelpPage(helpPageAddress(HELP_SAMPLES));
+    openHelpPage(HELP_SAMPLES);
 }
 
 void ViewCommands::openHelpFeedback() {
-    openHelpPage(helpPageAddress(HELP_FEEDBACK));
+    openHelpPage(HELP_FEEDBACK);
 }

@@ -75,6 +75,10 @@ struct ViewCommandHost {
     bool* previewOnTop = nullptr;
     int defaultColorScheme = 1;
     QMString versionText = "2026.0 QM";
+    // By HelpPage; the build's addresses unless a caller sets others.
+    std::array<std::string, 3> helpAddresses{helpPageAddress(HELP_HOW_TO),
+                                             helpPageAddress(HELP_SAMPLES),
+                                             helpPageAddress(HELP_FEEDBACK)};
     ViewMenuActions actions;
     std::function<void()> refreshDocumentPanels;
     std::function<void()> layoutPanels;
@@ -139,8 +143,8 @@ public:
 
     // Enables each help entry whose address is set.
     void enableHelpActions();
-    // False when the address is empty or nothing would open it.
-    bool openHelpPage(const std::string& address);
+    // False when the page has no address or nothing would open it.
+    bool openHelpPage(HelpPage page);
     void openHelpHowTo();
     void openHelpSamples();
     void openHelpFeedback();

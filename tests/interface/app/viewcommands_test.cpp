@@ -500,24 +500,29 @@ TEST(ViewCommands, PreviewOutlivingTheCommandsDoesNotCallBack) {
     EXPECT_TRUE(preview.isNull());
 }
 
-TEST(ViewCommands, HelpPagesOpenThroughTheSeam) {
+TEST(ViewCommands, HelpEntriesOpenTheirPagesThroughTheSeam) {
     ViewFixture f;
+    f.commands->getHost().helpAddresses = {"", "https://example.org/samples", ""};
+    const auto& entries = f.actions().helpPages;
+    f.commands->enableHelpActions();
+    EXPECT_FALSE(entries[HELP_HOW_TO]->isEnabled());
+    EXPECT_TRUE(entries[HELP_SAMPLES]->isEnabled());
+    EXPECT_FALSE(entries[HELP_FEEDBACK]->isEnabled());
+
     ScriptedDialogAnswerer answerer;
     answerer.replyIndex(0);
-    EXPECT_TRUE(f.commands->openHelpPage("https://example.org/samples"));
+    answerer.replyIndex(-1);
+    f.commands->openHelpSamples();
     ASSERT_EQ(answerer.requests().size(), 1u);
     EXPECT_EQ(answerer.requests()[0].kind, DIALOG_OPEN_URL);
-    EXPECT_TRUE(answerer.requests()[0].text.endsWith(QStringLiteral("?build=2026.0%20QM")))
-        << answerer.requests()[0].text.toStdString();
-
-    EXPECT_FALSE(f.commands->openHelpPage(""));
+    EXPECT_EQ(answerer.requests()[0].text.toStdString(),
+              "https://example.org/samples?build=2026.0%20QM");
+    // Nothing is asked for a page without an address; a browser that refuses is a failure.
+    f.commands->openHelpHowTo();
+    f.commands->openHelpFeedback();
     EXPECT_EQ(answerer.requests().size(), 1u);
-
-    // The build's addresses decide which entries can be chosen: empty ones stay disabled.
-    f.commands->enableHelpActions();
-    for (int page = HELP_HOW_TO; page <= HELP_FEEDBACK; ++page)
-        EXPECT_EQ(f.actions().helpPages[page]->isEnabled(),
-                  !helpPageAddress(HelpPage(page)).empty());
+    EXPECT_FALSE(f.commands->openHelpPage(HELP_SAMPLES));
+    EXPECT_EQ(answerer.requests().size(), 2u);
 }
 
 // The View, Animation, Edit and Help items of the real window's menus reach the commands.
