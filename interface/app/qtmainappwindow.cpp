@@ -4,12 +4,14 @@
 #include "core/documentlayer.h"
 #include "interface/app/droppedfile.h"
 #include "interface/app/editcommands.h"
-#include "interface/app/effectpresets.h"
 #include "interface/app/export.h"
 #include "interface/app/folders.h"
 #include "interface/app/mainwindowlayout.h"
 #include "interface/app/openfile.h"
 #include "interface/app/palettecommands.h"
+#include "interface/app/presetcommands.h"
+#include "interface/app/timelapserecorder.h"
+#include "interface/app/versionnotice.h"
 #include "interface/app/viewcommands.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
@@ -147,6 +149,10 @@ qtMainAppWindow::qtMainAppWindow() : QMainWindow(nullptr) {
     refreshToolsWindow();
     syncReferencePositionActions();
     canvasWindow->setFocus();
+    timelapse = std::make_unique<TimelapseRecorder>();
+    versionNotice = std::make_unique<VersionNotice>(this, preferences);
+    connectPresetAndTimelapseMenus();
+    installDefaultPresets(preferences, layerEffectPresetsFolder().toStdString());
 }
 
 void qtMainAppWindow::buildPanels() {
@@ -301,6 +307,7 @@ void qtMainAppWindow::writeWindowPreferences() {
 }
 
 qtMainAppWindow::~qtMainAppWindow() {
+    shutDown();
     writeWindowPreferences();
     editCommands.reset();
     documents->clear();
@@ -602,11 +609,38 @@ void qtMainAppWindow::openDroppedFile(const QMString& path) {
 }
 
 void qtMainAppWindow::loadLayerEffectsFile(const QMString& path) {
-    Document* document = documents->currentDocument();
-    if (!document) return;
-    applyLayerEffectsFile(*document, path.toStdString());
-    refreshDocumentPanels();
-    canvasWindow->rebuildDisplay(true, nullptr);
+    ::loadLayerEffectsFile(presetCommandHost(), path.toStdString());
+}
+
+PresetCommandHost qtMainAppWindow::presetCommandHost() {
+    PresetCommandHost host;
+    host.parent = this;
+    host.documents = documents;
+    host.preferences = &preferences;
+    host.refreshDocumentPanels = [this] { refreshDocumentPanels(); };
+    host.rebuildDisplay = [this] { canvasWindow->rebuildDisplay(true, nullptr); };
+    return host;
+}
+
+void qtMainAppWindow::importLayerEffects() {
+    ::importLayerEffects(presetCommandHost());
+}
+
+void qtMainAppWindow::exportLayerEffects(bool asPreset) {
+    ::exportLayerEffects(presetCommandHost(), asPreset);
+}
+
+void qtMainAppWindow::editTimelapseSettings() {
+    ::editTimelapseSettings(this, preferences);
+}
+
+void qtMainAppWindow::toggleTimelapseRecording() {
+    timelapse->toggleTimelapseRecording(this, preferences);
+}
+
+void qtMainAppWindow::shutDown() {
+    if (timelapse) timelapse->stopAtExit();
+    if (versionNotice) versionNotice->stop();
 }
 
 void qtMainAppWindow::setColorManagementScheme(int mode) {
@@ -718,6 +752,8 @@ void qtMainAppWindow::closeEvent(QCloseEvent* event) {
     }
     if (!event->spontaneous()) closeRequested = true;
     if (askToSaveChanges() != 0) {
+        // A recording left running would lose its index and outlive the window.
+        timelapse->stopAtExit();
         event->accept();
     } else {
         event->ignore();
@@ -745,4 +781,5 @@ void qtMainAppWindow::showEvent(QShowEvent* event) {
            std::max(preferences.get(prefkeys::kWindowHeight), kMinimumWindowSize));
     // The size may not have changed, and then no resize event lays the panels out.
     layoutPanels();
+    versionNotice->startOnce();
 }

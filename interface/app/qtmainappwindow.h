@@ -24,6 +24,9 @@ class EditCommands;
 class ViewCommands;
 class QPushButton;
 class QTabWidget;
+class TimelapseRecorder;
+class VersionNotice;
+struct PresetCommandHost;
 class qtAnimationTimeline;
 class qtCanvasWindow;
 class qtColorChooser;
@@ -64,6 +67,12 @@ public:
     // Appends the effects of a preset file to the current layer as one undo step; nothing
     // without a document.
     void loadLayerEffectsFile(const QMString& path);
+    // The effect-preset commands, over what they need of this window.
+    PresetCommandHost presetCommandHost();
+    void importLayerEffects();
+    void exportLayerEffects(bool asPreset);
+    void editTimelapseSettings();
+    void toggleTimelapseRecording();
     // 0..4, anything else the default scheme; switches every display colour transform.
     void setColorManagementScheme(int mode);
     // The View, Animation and Help commands, which the menu rows and the timeline call.
@@ -93,10 +102,13 @@ public:
 
     // Where the workers of the time-lapse recording and the version check are stopped and
     // joined, after the event loop and before the window goes.
-    void shutDown() {}
+    void shutDown();
 
     Preferences preferences;
     DocumentList* documents = nullptr; // owned
+    std::unique_ptr<TimelapseRecorder> timelapse;
+    // The version query and the new-version menu; started at the first show.
+    std::unique_ptr<VersionNotice> versionNotice;
 
     QWidget* backgroundWidget = nullptr;
     qtCanvasWindow* canvasWindow = nullptr;
@@ -160,6 +172,8 @@ private:
     void buildMenus();
     // The View, Animation and Help items to the view commands, which learn the items they check.
     void connectViewCommands();
+    // Both Effect Presets menus, Import and Export Layer Effects and the two time-lapse items.
+    void connectPresetAndTimelapseMenus();
 
     bool closeRequested = false;
     // While a document's palette is shown in the chooser, nothing is written back.

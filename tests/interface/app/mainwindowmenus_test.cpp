@@ -39,6 +39,11 @@ protected:
     DataHome home;
     ScriptedDialogAnswerer answerer;
 
+    // The what's-new box would otherwise come after the first show of every window.
+    void SetUp() override {
+        Preferences seed(preferencesPath().c_str());
+        seed.set(prefkeys::kNewFeaturesPopupVersion, 43);
+    }
     std::string preferencesPath() const {
         return appDataLocation().toStdString() + "/Preferences.xml";
     }

@@ -53,6 +53,12 @@ protected:
     DataHome home;
     std::unique_ptr<ScriptedDialogAnswerer> answerer = std::make_unique<ScriptedDialogAnswerer>();
 
+    // The what's-new box would otherwise come after the first show of every window.
+    void SetUp() override {
+        Preferences seed(preferencesPath().c_str());
+        seed.set(prefkeys::kNewFeaturesPopupVersion, 43);
+    }
+
     // Made as the window makes it, so that a seeding store can write there.
     std::string preferencesPath() const {
         return appDataLocation().toStdString() + "/Preferences.xml";

@@ -528,6 +528,11 @@ TEST(ViewCommands, HelpEntriesOpenTheirPagesThroughTheSeam) {
 // The View, Animation, Edit and Help items of the real window's menus reach the commands.
 TEST(ViewCommandsInTheWindow, MenuItemsRunTheCommands) {
     DataHome home;
+    {
+        // Acknowledged, so that the what's-new box does not follow the first show.
+        Preferences seed((appDataLocation().toStdString() + "/Preferences.xml").c_str());
+        seed.set(prefkeys::kNewFeaturesPopupVersion, 43);
+    }
     ScriptedDialogAnswerer answerer;
     qtMainAppWindow w;
     w.show();
