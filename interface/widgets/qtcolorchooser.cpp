@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -599,15 +600,22 @@ void qtColorChooser::paintEvent(QPaintEvent* event) {
                                    float(hueRect.left() + markerInset)),
                hueRect.top() + (hueRect.bottom() - hueRect.top() + 1) / 2);
 
-    if (hasField)
+    if (hasField && !keyMatches(fieldKey, fieldRect.width(), fieldRect.height(), hue, 0.0,
+                                displayColorManager)) {
         renderSaturationValueField(fieldImage, fieldRect.width(), fieldRect.height(), hue,
                                    displayColorManager, rgbScratch);
+        setKey(fieldKey, fieldRect.width(), fieldRect.height(), hue, 0.0, displayColorManager);
+    }
     const qreal ratio = painter.device()->devicePixelRatioF();
     const bool hasHue = hueRect.isValid();
     if (hasHue) {
-        renderHueBar(hueImage, int(hueRect.width() * ratio), int(hueRect.height() * ratio),
-                     displayColorManager, rgbScratch);
-        hueImage.setDevicePixelRatio(ratio);
+        const int barWidth = int(hueRect.width() * ratio),
+                  barHeight = int(hueRect.height() * ratio);
+        if (!keyMatches(hueKey, barWidth, barHeight, 0.0f, ratio, displayColorManager)) {
+            renderHueBar(hueImage, barWidth, barHeight, displayColorManager, rgbScratch);
+            hueImage.setDevicePixelRatio(ratio);
+            setKey(hueKey, barWidth, barHeight, 0.0f, ratio, displayColorManager);
+        }
     }
 
     swatchBrush.setColor(c);
@@ -624,6 +632,32 @@ void qtColorChooser::paintEvent(QPaintEvent* event) {
         painter.setBrush(swatchBrush);
         painter.drawEllipse(QPointF(fieldMarker), markerRadius, markerRadius);
     }
+}
+
+bool qtColorChooser::keyMatches(const RenderKey& key, int width, int height, float hueValue,
+                                qreal ratio, const ColorManager& display) {
+    // The profiles settle what a transform does; the handle and flags catch a rebuilt or
+    // hand-set one. Hue is compared by its bits: equal bits draw the same field.
+    return key.drawn && key.width == width && key.height == height &&
+           key.hueBits == std::bit_cast<std::uint32_t>(hueValue) && key.ratio == ratio &&
+           key.scheme == display.scheme && key.valid == display.valid &&
+           key.transform == display.workingToMonitor8 &&
+           key.workingProfile == display.workingProfile &&
+           key.monitorProfile == display.monitorProfile;
+}
+
+void qtColorChooser::setKey(RenderKey& key, int width, int height, float hueValue, qreal ratio,
+                            const ColorManager& display) {
+    key.drawn = true;
+    key.width = width;
+    key.height = height;
+    key.hueBits = std::bit_cast<std::uint32_t>(hueValue);
+    key.ratio = ratio;
+    key.scheme = display.scheme;
+    key.valid = display.valid;
+    key.transform = display.workingToMonitor8;
+    key.workingProfile = display.workingProfile;
+    key.monitorProfile = display.monitorProfile;
 }
 
 void qtColorChooser::mousePressEvent(QMouseEvent* event) {

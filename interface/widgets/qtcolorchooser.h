@@ -175,9 +175,31 @@ private:
     void applyHsvToColor();
     void updateEditVisibility();
 
+    // What a cached image was drawn for. The field and the hue bar are costly to draw (a colour
+    // conversion per pixel), so a paint redraws one only when its key changed and otherwise
+    // just blits it.
+    struct RenderKey {
+        bool drawn = false;
+        int width = 0;
+        int height = 0;
+        std::uint32_t hueBits = 0;
+        qreal ratio = 0.0;
+        int scheme = 0;
+        int valid = 0;
+        const void* transform = nullptr;
+        std::vector<std::uint8_t> workingProfile;
+        std::vector<std::uint8_t> monitorProfile;
+    };
+    static bool keyMatches(const RenderKey& key, int width, int height, float hueValue, qreal ratio,
+                           const ColorManager& display);
+    static void setKey(RenderKey& key, int width, int height, float hueValue, qreal ratio,
+                       const ColorManager& display);
+
     QImage addButtonImage;
     QImage fieldImage;
     QImage hueImage;
+    RenderKey fieldKey;
+    RenderKey hueKey;
     std::vector<std::uint8_t> rgbScratch;
     // Where the last wheel event pointed: it stands for the cursor when the scroll applies.
     QPoint wheelPos;

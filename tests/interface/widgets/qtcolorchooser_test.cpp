@@ -458,6 +458,66 @@ TEST(ColorChooser, AdobeRgbConvertsOnlyWhatIsPainted) {
     EXPECT_EQ(c.color, kRed);
 }
 
+// A chooser that has never painted, in c's state: its first paint is what c must show.
+QImage freshGrabOf(const qtColorChooser& c) {
+    qtColorChooser fresh(nullptr);
+    fresh.resize(c.size());
+    fresh.setPalette(c.palette);
+    fresh.setColor(c.color, false);
+    fresh.hue = c.hue;
+    fresh.saturation = c.saturation;
+    fresh.value = c.value;
+    fresh.updateTextFields();
+    fresh.selectedSwatches = c.selectedSwatches;
+    fresh.displayColorManager.setScheme(c.displayColorManager.scheme);
+    return fresh.grab().toImage();
+}
+
+// The grab's pixel at a widget position, whatever the device pixel ratio.
+QRgb grabbedPixel(qtColorChooser& c, QPoint p) {
+    const QImage shot = c.grab().toImage();
+    return shot.pixel((QPointF(p) * shot.devicePixelRatioF()).toPoint());
+}
+
+// The device ratio is the process's own (QT_SCALE_FACTOR=2 runs this at ratio 2).
+TEST(ColorChooser, KeptFieldAndHueBarMatchAFreshPaintAfterEveryChange) {
+    DockedChooser d;
+    qtColorChooser& c = d.chooser;
+    const auto expectFresh = [&](const char* step) {
+        const QImage painted = c.grab().toImage();
+        EXPECT_EQ(painted, freshGrabOf(c)) << step;
+        EXPECT_EQ(c.grab().toImage(), painted) << step << ", painted again";
+    };
+    expectFresh("first paint");
+
+    // Black puts the marker at the field's top right; the bottom left shows the hue itself.
+    const QPoint hueSample(c.fieldRect.left() + 2, c.fieldRect.bottom() - 2);
+    const QRgb redHue = grabbedPixel(c, hueSample);
+    click(&c, c.hueRect.center());
+    ASSERT_GT(c.hue, 0.4f);
+    const QRgb newHue = grabbedPixel(c, hueSample);
+    EXPECT_NE(newHue, redHue);
+    EXPECT_GT(qGreen(newHue), qRed(newHue));
+    expectFresh("hue bar pick");
+    c.setColor(kBlue, false);
+    expectFresh("colour set");
+
+    c.resize(260, 230);
+    expectFresh("wider and taller");
+    c.resize(270, 60); // no room for the field
+    expectFresh("no field");
+    c.resize(260, 230);
+    expectFresh("field back");
+
+    c.displayColorManager.setScheme(COLOR_SCHEME_ADOBE_RGB);
+    ASSERT_TRUE(c.displayColorManager.convertsForDisplay());
+    const QRgb converted = grabbedPixel(c, hueSample);
+    expectFresh("Adobe RGB");
+    c.displayColorManager.setScheme(COLOR_SCHEME_NONE);
+    EXPECT_NE(grabbedPixel(c, hueSample), converted);
+    expectFresh("scheme none again");
+}
+
 TEST(ColorChooser, TinyChooserPaintsPicksAndScrolls) {
     for (const QSize size : {QSize(10, 40), QSize(1, 1), QSize(30, 60)}) {
         qtColorChooser c(nullptr);
