@@ -8,6 +8,7 @@
 #include "interface/app/palettecommands.h"
 #include "interface/app/resizeproject.h"
 #include "interface/app/shortcutoverrides.h"
+#include "interface/app/viewcommands.h"
 #include "interface/canvas/qtcanvaswindow.h"
 #include "interface/panels/qtlayereffectswindow.h"
 #include "interface/panels/qtlayerswindow.h"
@@ -51,6 +52,7 @@ void qtMainAppWindow::buildMenus() {
     for (const auto& [id, zoom] : zooms)
         connectMenuCommand(menus, id, this,
                            [this, zoom = zoom](bool) { canvasWindow->setZoom(zoom); });
+    connectViewCommands();
     connectMenuCommand(menus, CMD_DUPLICATE_LAYER, this,
                        [this](bool) { layersWindow->duplicateLayerButtonClicked(); });
     connectMenuCommand(menus, CMD_DELETE_LAYER, this,
@@ -64,6 +66,48 @@ void qtMainAppWindow::buildMenus() {
 
     setColorManagementScheme(preferences.get(prefkeys::kColorManagementScheme));
     setConvertGifsToSrgb(preferences.get(prefkeys::kConvertGifsToSrgbOnExport) != 0);
+}
+
+void qtMainAppWindow::connectViewCommands() {
+    ViewCommands& view = *viewCommands;
+    view.getHost().actions = viewMenuActions(menus);
+    view.enableHelpActions();
+    const std::pair<MenuCommandID, void (ViewCommands::*)()> plain[] = {
+        {CMD_ZOOM_TO_FIT, &ViewCommands::zoomToFit},
+        {CMD_ZOOM_IN, &ViewCommands::zoomIn},
+        {CMD_ZOOM_OUT, &ViewCommands::zoomOut},
+        {CMD_TILE_HORIZONTALLY, &ViewCommands::updateTiling},
+        {CMD_TILE_VERTICALLY, &ViewCommands::updateTiling},
+        {CMD_GRID_APPEARANCE, &ViewCommands::showGridAppearanceDialog},
+        {CMD_SHOW_PREVIEW_WINDOW, &ViewCommands::showPreviewWindow},
+        {CMD_NEXT_FRAME, &ViewCommands::nextFrame},
+        {CMD_PREVIOUS_FRAME, &ViewCommands::previousFrame},
+        {CMD_HELP_HOW_TO, &ViewCommands::openHelpHowTo},
+        {CMD_HELP_SAMPLES, &ViewCommands::openHelpSamples},
+        {CMD_HELP_FEEDBACK, &ViewCommands::openHelpFeedback},
+    };
+    for (const auto& [id, command] : plain)
+        connectMenuCommand(menus, id, this,
+                           [&view, command = command](bool) { (view.*command)(); });
+    const std::pair<MenuCommandID, void (ViewCommands::*)(bool)> checks[] = {
+        {CMD_ONION_SKIN, &ViewCommands::setOnionSkinEnabled},
+        {CMD_ONION_TINT, &ViewCommands::setOnionSkinTinted},
+        {CMD_SHOW_TIMELINE, &ViewCommands::setTimelineShown},
+        {CMD_PREVIEW_ON_TOP, &ViewCommands::setPreviewOnTop},
+    };
+    for (const auto& [id, command] : checks)
+        connectMenuCommand(menus, id, this,
+                           [&view, command = command](bool on) { (view.*command)(on); });
+    for (const MenuCommandID id : {CMD_ONION_BEFORE_0, CMD_ONION_BEFORE_1, CMD_ONION_BEFORE_2,
+                                   CMD_ONION_AFTER_0, CMD_ONION_AFTER_1, CMD_ONION_AFTER_2})
+        connectMenuCommand(menus, id, this, [this, id](bool) {
+            viewCommands->onionSkinFramesActionTriggered(menus.action(id));
+        });
+    for (const MenuCommandID id :
+         {CMD_TOGGLE_REFERENCE_IMAGES, CMD_REFERENCE_ABOVE, CMD_REFERENCE_BELOW})
+        connectMenuCommand(menus, id, this, [this, id](bool) {
+            viewCommands->referenceImagesActionTriggered(menus.action(id));
+        });
 }
 
 void qtMainAppWindow::toolActionTriggered(QAction* action) {
@@ -101,25 +145,15 @@ void qtMainAppWindow::toolActionTriggered(QAction* action) {
 }
 
 void qtMainAppWindow::syncReferencePositionActions() {
-    const Document* document = documents->currentDocument();
-    const int position = document ? document->referencePosition
-                                  : preferences.get(prefkeys::kDrawReferenceImagesPosition);
-    menus.referenceBelowAction->setChecked(position < 0);
-    menus.referenceAboveAction->setChecked(position >= 0);
+    viewCommands->syncReferencePositionActions();
 }
 
 void qtMainAppWindow::colorManagementActionTriggered(QAction* action) {
-    if (action == menus.convertGifsAction) {
-        setConvertGifsToSrgb(action->isChecked());
-        return;
-    }
-    for (size_t i = 0; i < menus.colorManagementActions.size(); ++i)
-        if (menus.colorManagementActions[i] == action) setColorManagementScheme(int(i));
+    viewCommands->colorManagementActionTriggered(action);
 }
 
 void qtMainAppWindow::setConvertGifsToSrgb(bool on) {
-    preferences.set(prefkeys::kConvertGifsToSrgbOnExport, on ? 1 : 0);
-    menus.convertGifsAction->setChecked(on);
+    viewCommands->setConvertGifsToSrgb(on);
 }
 
 void qtMainAppWindow::resizeProject() {

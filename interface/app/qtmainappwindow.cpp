@@ -12,6 +12,7 @@
 #include "interface/app/presetcommands.h"
 #include "interface/app/timelapserecorder.h"
 #include "interface/app/versionnotice.h"
+#include "interface/app/viewcommands.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
 #include "interface/panels/qtanimationtimeline.h"
@@ -122,6 +123,23 @@ qtMainAppWindow::qtMainAppWindow() : QMainWindow(nullptr) {
     hooks.adoptCurrentDocument = [this] { canvasWindow->adoptCurrentDocument(); };
     hooks.rebuildDisplay = [this] { canvasWindow->rebuildDisplay(true, nullptr); };
     editCommands = std::make_unique<EditCommands>(std::move(hooks));
+    ViewCommandHost view;
+    view.window = this;
+    view.documents = documents;
+    view.preferences = &preferences;
+    view.canvas = canvasWindow;
+    view.colorChooser = colorChooser;
+    view.toolsWindow = toolsWindow;
+    view.colorDropper = colorDropper;
+    view.layerEffectsWindow = layerEffectsWindow;
+    view.colorScheme = &colorScheme;
+    view.workingScheme = &workingScheme;
+    view.previewOnTop = &previewOnTop;
+    view.defaultColorScheme = defaultColorScheme;
+    view.versionText = versionText;
+    view.refreshDocumentPanels = [this] { refreshDocumentPanels(); };
+    view.layoutPanels = [this] { layoutPanels(); };
+    viewCommands = std::make_unique<ViewCommands>(std::move(view));
     applyColorPreferences();
     connectPanels();
     applyPreferences();
@@ -230,6 +248,8 @@ void qtMainAppWindow::connectPanels() {
                      [this] { timeline->update(); });
     QObject::connect(layerEffectsWindow, &qtLayerEffectsWindow::requestColorPicker, this,
                      [this](QWidget* caller, QMRGBColor color) { showColorPopup(caller, color); });
+    QObject::connect(timeline, &qtAnimationTimeline::playPauseClicked, this,
+                     [this] { viewCommands->showPreviewWindow(); });
     QObject::connect(timeline, &qtAnimationTimeline::changedFrame, this, [this] {
         refreshDocumentPanels();
         timeline->update();
@@ -624,22 +644,7 @@ void qtMainAppWindow::shutDown() {
 }
 
 void qtMainAppWindow::setColorManagementScheme(int mode) {
-    if (mode < 0 || mode > 4) mode = defaultColorScheme;
-    colorScheme = mode;
-    preferences.set(prefkeys::kColorManagementScheme, mode);
-    for (size_t i = 0; i < menus.colorManagementActions.size(); ++i)
-        menus.colorManagementActions[i]->setChecked(int(i) == mode);
-    workingScheme = mode == 1 ? 3 : mode == 3 ? 4 : 0;
-    canvasWindow->setDisplayColorScheme(workingScheme);
-    canvasWindow->rebuildDisplay(true, nullptr);
-    colorChooser->displayColorManager.setScheme(workingScheme);
-    colorChooser->update();
-    toolsWindow->colorManager.setScheme(workingScheme);
-    toolsWindow->update();
-    colorDropper->displayColorManager.setScheme(workingScheme);
-    colorDropper->update();
-    layerEffectsWindow->update();
-    update();
+    viewCommands->setColorManagementScheme(mode);
 }
 
 void qtMainAppWindow::togglePixelPreview() {

@@ -21,6 +21,7 @@ class Document;
 class DocumentLayer;
 class DocumentList;
 class EditCommands;
+class ViewCommands;
 class QPushButton;
 class QTabWidget;
 class TimelapseRecorder;
@@ -77,6 +78,8 @@ public:
     void toggleTimelapseRecording();
     // 0..4, anything else the default scheme; switches every display colour transform.
     void setColorManagementScheme(int mode);
+    // The View, Animation and Help commands, which the menu rows and the timeline call.
+    ViewCommands& getViewCommands() { return *viewCommands; }
     void togglePixelPreview();
     void startColorDropper();
     void hideColorDropper();
@@ -170,6 +173,8 @@ private:
     void selectToolByButton(qtImageButton* button, int kind, int variant = -1);
     // The menus, their handlers and the command maps.
     void buildMenus();
+    // The View, Animation and Help items to the view commands, which learn the items they check.
+    void connectViewCommands();
     // Both Effect Presets menus, Import and Export Layer Effects and the two time-lapse items.
     void connectPresetAndTimelapseMenus();
     void connectFileCommands();
@@ -184,6 +189,8 @@ private:
     std::unique_ptr<EditCommands> editCommands;
     // The Open Recent entries hold on to it by reference, so it lives as long as the window.
     FileCommandHost recentFilesHost;
+    // Holds the open preview window.
+    std::unique_ptr<ViewCommands> viewCommands;
 };
 
 // The style sheet of the docked and pop-up colour choosers: the panel background (the darker one

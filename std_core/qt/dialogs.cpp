@@ -275,7 +275,8 @@ bool openUrlExternally(const QUrl& url) {
     if (answerer()) {
         DialogRequest request;
         request.kind = DIALOG_OPEN_URL;
-        request.text = url.toString();
+        // As the browser receives it: percent-encoded, not the decoded display form.
+        request.text = QString::fromUtf8(url.toEncoded());
         return answerer()(request).index >= 0;
     }
     return QDesktopServices::openUrl(url);

@@ -35,7 +35,7 @@ enum DialogKind {
 struct DialogRequest {
     DialogKind kind = DIALOG_MESSAGE_BOX;
     QString title;      // also the file dialog's caption and the custom dialog's window title
-    QString text;       // the message's rich text, the file dialog's filter or the address
+    QString text;       // the message's rich text, the file dialog's filter or the encoded address
     QStringList labels; // the buttons in order, or the menu's action texts
     QString folder;     // the open-file dialog's start folder, the save dialog's start path
     QWidget* content = nullptr; // the OK/Cancel dialog's content, or the custom QDialog itself

@@ -8,8 +8,10 @@
 #include "interface/app/effectpresets.h"
 #include "interface/app/mainwindowlayout.h"
 #include "interface/app/preferences.h"
+#include "interface/app/viewcommands.h"
 #include "interface/canvas/canvassettings.h"
 #include "interface/canvas/qtcanvaswindow.h"
+#include "interface/panels/qtanimationpreviewwindow.h"
 #include "interface/panels/qtanimationtimeline.h"
 #include "interface/panels/qtlayereffectswindow.h"
 #include "interface/panels/qtlayerswindow.h"
@@ -233,6 +235,7 @@ TEST_F(MainWindowTest, SeededPreferencesAreAppliedAndAMovedWindowReopensThere) {
         seed.set(prefkeys::kOnionAfterFrames, 0);
         seed.set(prefkeys::kPaintColor, "1 2 3");
         seed.set(prefkeys::kBackgroundColor, "10 20 30");
+        seed.set(prefkeys::kPreviewWindowOnTop, false);
     }
     {
         auto w = shownWindow();
@@ -249,6 +252,7 @@ TEST_F(MainWindowTest, SeededPreferencesAreAppliedAndAMovedWindowReopensThere) {
         EXPECT_EQ(w->toolsWindow->backgroundColor, QMRGBColor(10, 20, 30, 255));
         EXPECT_FALSE(w->toolsWindow->gridButton->checked);
         EXPECT_EQ(w->documents->backgroundColor, QMRGBColor(10, 20, 30, 255));
+        EXPECT_FALSE(w->previewOnTop);
         w->move(60, 70);
     }
     EXPECT_EQ(storedText("WindowX"), "60");
@@ -442,6 +446,27 @@ TEST_F(MainWindowTest, ColorManagementSchemeOutsideTheMenuIsTheDefault) {
         EXPECT_EQ(w.preferences.get(prefkeys::kColorManagementScheme), c.scheme) << c.mode;
         EXPECT_EQ(w.canvasWindow->getDisplayColorManager().scheme, c.working) << c.mode;
     }
+}
+
+// The timeline's play button opens the one preview window, which the colour scheme then reaches
+// too, and the window forgets it once it is closed.
+TEST_F(MainWindowTest, PlayButtonOpensThePreviewThatTheSchemeReaches) {
+    auto w = shownWindow();
+    w->setColorManagementScheme(3);
+    w->documents->addDocument(8, 8);
+    w->refreshForDocument();
+    QTest::mouseClick(w->timeline->playButton, Qt::LeftButton);
+    qtAnimationPreviewWindow* preview = w->getViewCommands().getPreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->parentWidget(), w.get());
+    EXPECT_EQ(preview->getColorManager().scheme, COLOR_SCHEME_ADOBE_RGB);
+    QTest::mouseClick(w->timeline->playButton, Qt::LeftButton);
+    EXPECT_EQ(w->getViewCommands().getPreviewWindow(), preview);
+    w->setColorManagementScheme(1);
+    EXPECT_EQ(preview->getColorManager().scheme, COLOR_SCHEME_SRGB);
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->getViewCommands().getPreviewWindow(), nullptr);
 }
 
 TEST_F(MainWindowTest, PanelStyleSheets) {
