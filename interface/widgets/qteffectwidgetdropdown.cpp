@@ -59,6 +59,9 @@ qtEffectWidgetDropdown::qtEffectWidgetDropdown(QWidget* parent, QMParameter* cho
 void qtEffectWidgetDropdown::build(const QString& caption) {
     QPointer<qtEffectWidgetDropdown> self(this);
     comboBox = new PopupComboBox(this, [self] {
+        // Without a preview there is nothing to take back. The list also "closes" whenever the
+        // combo box is hidden, as every retired panel's are, and those checks would only queue.
+        if (!self || !self->previewPending) return;
         QMetaObject::invokeMethod(
             qApp,
             [self] {
