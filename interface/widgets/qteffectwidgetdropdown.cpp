@@ -29,7 +29,6 @@ public:
         if (onClosed) onClosed();
     }
 
-private:
     std::function<void()> onClosed;
 };
 
@@ -74,6 +73,11 @@ void qtEffectWidgetDropdown::build(const QString& caption) {
     comboBox->setFixedHeight(comboHeight);
     comboBox->setStyleSheet(comboBoxStyleSheet());
     label = createRowLabel(this, caption);
+}
+
+qtEffectWidgetDropdown::~qtEffectWidgetDropdown() {
+    // The base destructor hides the children, and a hidden combo box closes its list.
+    static_cast<PopupComboBox*>(comboBox)->onClosed = nullptr;
 }
 
 void qtEffectWidgetDropdown::previewHighlighted(int index) {
