@@ -44,7 +44,12 @@ struct Window {
     }
 };
 
+// What the event loop does after a frame step: it delivers the posted events (every new widget
+// posts a polish request, moved ones layout requests) and then the deferred deletes. Sending only
+// the deletes would leave those events queued, and every later widget deletion would scan the
+// growing queue, so that an iteration cost more the more iterations had run.
 void flushDeletes() {
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -271,7 +271,8 @@ void qtLayerEffectsWindow::clearEffectPanels() {
         // Silenced before the focus moves: the rows point into keyframes that may be gone.
         panel->silenceRows();
         panel->hide();
-        panel->setParent(nullptr);
+        // Hidden, it stays a child until the deferred delete: taking it out of the styled
+        // window would re-polish every one of its widgets against the plain style first.
         panel->deleteLater();
     }
     effectPanels.release();

@@ -29,7 +29,6 @@ public:
         if (onClosed) onClosed();
     }
 
-private:
     std::function<void()> onClosed;
 };
 
@@ -59,6 +58,9 @@ qtEffectWidgetDropdown::qtEffectWidgetDropdown(QWidget* parent, QMParameter* cho
 void qtEffectWidgetDropdown::build(const QString& caption) {
     QPointer<qtEffectWidgetDropdown> self(this);
     comboBox = new PopupComboBox(this, [self] {
+        // Without a preview there is nothing to take back. The list also "closes" whenever the
+        // combo box is hidden, as every retired panel's are, and those checks would only queue.
+        if (!self || !self->previewPending) return;
         QMetaObject::invokeMethod(
             qApp,
             [self] {
@@ -71,6 +73,11 @@ void qtEffectWidgetDropdown::build(const QString& caption) {
     comboBox->setFixedHeight(comboHeight);
     comboBox->setStyleSheet(comboBoxStyleSheet());
     label = createRowLabel(this, caption);
+}
+
+qtEffectWidgetDropdown::~qtEffectWidgetDropdown() {
+    // The base destructor hides the children, and a hidden combo box closes its list.
+    static_cast<PopupComboBox*>(comboBox)->onClosed = nullptr;
 }
 
 void qtEffectWidgetDropdown::previewHighlighted(int index) {

@@ -16,6 +16,8 @@ public:
     qtEffectWidgetDropdown(QWidget* parent, const QString& caption);
     // A TYPE_CHOICE parameter; building the row emits nothing.
     qtEffectWidgetDropdown(QWidget* parent, QMParameter* choice);
+    // Detaches the list's close check, which reads this row while its children are hidden.
+    ~qtEffectWidgetDropdown() override;
 
     void layoutForWidth(int width) override;
     // May emit the choice signals when the index differs from the shown one.

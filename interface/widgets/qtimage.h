@@ -7,6 +7,12 @@
 #include <memory>
 
 class QImage;
+class QString;
+
+// The decoded image of a resource path, decoded once and shared afterwards (the resources never
+// change, and panels rebuilt on every frame step would otherwise decode the same files again).
+// Callers that paint into their copy detach it, as with any QImage.
+QImage resourceImage(const QString& resourcePath);
 
 class qtImage : public QWidget {
 public:

@@ -1,6 +1,8 @@
 // The image button's press, release, long-press and paint rules; see qtimagebutton.h.
 #include "interface/widgets/qtimagebutton.h"
 
+#include "interface/widgets/qtimage.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,8 +18,8 @@ constexpr double kDisabledOpacity = 0.3;
 
 qtImageButton::qtImageButton(QWidget* parent, const QString& upPath, const QString& downPath,
                              ImageButtonBehavior buttonBehavior)
-    : QWidget(parent), upImage(new QImage(upPath)), downImage(new QImage(downPath)),
-      behavior(buttonBehavior) {
+    : QWidget(parent), upImage(new QImage(resourceImage(upPath))),
+      downImage(new QImage(resourceImage(downPath))), behavior(buttonBehavior) {
     // Images are drawn at twice the screen size for high-density displays.
     setFixedSize(int(std::max(upImage->width(), downImage->width()) * 0.5),
                  int(std::max(upImage->height(), downImage->height()) * 0.5));

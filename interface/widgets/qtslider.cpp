@@ -38,8 +38,15 @@ qtSlider::qtSlider(QWidget* parent)
                                  "border-bottom: 0 transparent;"
                                  "border-right: 25px transparent;"
                                  "border-left: 25px transparent;"));
-    handlePixmap = QPixmap(QStringLiteral(":/img/slider_handle.png"));
-    handlePixmap.setDevicePixelRatio(2.0);
+    // Prepared once and shared: setting the ratio on a freshly loaded pixmap copies its pixels,
+    // and panels make dozens of sliders on every rebuild.
+    // Never destroyed: a pixmap must not outlive the application object.
+    static const QPixmap* const handle = [] {
+        auto* pixmap = new QPixmap(QStringLiteral(":/img/slider_handle.png"));
+        pixmap->setDevicePixelRatio(2.0);
+        return pixmap;
+    }();
+    handlePixmap = *handle;
     scrollTimer->setSingleShot(true);
     scrollFinishTimer->setSingleShot(true);
     connect(scrollTimer, &QTimer::timeout, this, &qtSlider::scrollTimerFired);
