@@ -3,6 +3,7 @@
 // bake's own cost over its renders shows. The bake shows no progress, so its whole time is
 // what a person waits for.
 #include "bench/benchdocuments.h"
+#include "bench/benchdialogs.h"
 #include "core/document.h"
 #include "interface/app/editcommands.h"
 #include "std_core/graphics/intimage.h"
@@ -50,7 +51,7 @@ void BM_BakeProjectResolutionWithEffects(benchmark::State& state) {
         benchmark::DoNotOptimize(documents.currentDocument()->canvasWidth);
     }
     documents.clear(); // after the loop, so untimed
-    setDialogAnswerer({});
+    setDialogAnswerer(dismissEveryDialog);
     state.counters["renders"] = double(kLayers * kFrames);
 }
 

@@ -4,6 +4,7 @@
 // a new document and into a 3-frame document beside the GIF reader alone, with the peak
 // resident growth of each beside the frames' own size.
 #include "bench/benchgifs.h"
+#include "bench/benchdialogs.h"
 #include "bench/benchprojects.h"
 #include "bench/benchscratch.h"
 #include "core/document.h"
@@ -44,7 +45,7 @@ struct AnswerEverything {
     AnswerEverything() {
         setDialogAnswerer([](const DialogRequest&) { return DialogReply{}; });
     }
-    ~AnswerEverything() { setDialogAnswerer({}); }
+    ~AnswerEverything() { setDialogAnswerer(dismissEveryDialog); }
 };
 
 // The peak resident size since the last reset, in kibibytes. Linux resets the high-water mark
