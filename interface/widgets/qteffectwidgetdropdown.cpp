@@ -107,8 +107,8 @@ void qtEffectWidgetDropdown::reloadFromParameter() {
 }
 
 void qtEffectWidgetDropdown::layoutForWidth(int width) {
-    LabelledRowSpec spec;
-    spec.spacing = spacing;
-    spec.rightInset = kRightInset;
-    layoutLabelledRow(this, width, label, {comboBox}, spec);
+    LabelledRowSettings settings;
+    settings.spacing = spacing;
+    settings.rightInset = kRightInset;
+    layoutLabelledRow(this, width, label, {comboBox}, settings);
 }

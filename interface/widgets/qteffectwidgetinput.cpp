@@ -111,9 +111,9 @@ void qtEffectWidgetInput::finishEntry(const Range& range, Write write) {
 }
 
 void qtEffectWidgetInput::layoutForWidth(int width) {
-    LabelledRowSpec spec;
-    spec.spacing = spacing;
-    spec.maxFieldsWidth = maxFieldsWidth;
-    spec.fieldHeight = kFieldHeight;
-    layoutLabelledRow(this, width, label, {lineEdits.begin(), lineEdits.end()}, spec);
+    LabelledRowSettings settings;
+    settings.spacing = spacing;
+    settings.maxFieldsWidth = maxFieldsWidth;
+    settings.fieldHeight = kFieldHeight;
+    layoutLabelledRow(this, width, label, {lineEdits.begin(), lineEdits.end()}, settings);
 }

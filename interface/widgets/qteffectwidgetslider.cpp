@@ -39,11 +39,11 @@ void qtEffectWidgetSlider::layoutForWidth(int width) {
     setFixedWidth(width);
     const int labelHeightBefore = label->height();
     label->adjustSize();
-    LabelledRowSpec spec;
-    spec.spacing = spacing;
+    LabelledRowSettings settings;
+    settings.spacing = spacing;
     // The slider fixes its own size, so it is sized through setSliderSize, not setGeometry.
     const LabelledRowGeometry g =
-        labelledRowGeometry(width, label->size(), labelHeightBefore, {slider->height()}, spec);
+        labelledRowGeometry(width, label->size(), labelHeightBefore, {slider->height()}, settings);
     label->move(g.labelPos);
     slider->setSliderSize(g.fields[0].width(), slider->height());
     slider->move(g.fields[0].topLeft());

@@ -32,34 +32,34 @@ QLabel* createRowLabel(QWidget* row, const QString& text) {
 
 LabelledRowGeometry labelledRowGeometry(int width, QSize labelSize, int labelHeightBefore,
                                         const std::vector<int>& controlHeights,
-                                        const LabelledRowSpec& spec) {
+                                        const LabelledRowSettings& settings) {
     LabelledRowGeometry g;
     const int n = int(controlHeights.size());
     g.height = std::max(labelHeightBefore, n > 0 ? controlHeights[0] : 0);
     g.labelPos = QPoint(0, (g.height - labelSize.height()) / 2);
     if (n == 0) return g;
-    const int right = width - spec.rightInset;
-    int f = (right - n * spec.spacing - labelSize.width()) / n;
-    if (spec.maxFieldsWidth > 0 && n * (spec.spacing + f) > spec.maxFieldsWidth)
-        f = spec.maxFieldsWidth / n - spec.spacing;
+    const int right = width - settings.rightInset;
+    int f = (right - n * settings.spacing - labelSize.width()) / n;
+    if (settings.maxFieldsWidth > 0 && n * (settings.spacing + f) > settings.maxFieldsWidth)
+        f = settings.maxFieldsWidth / n - settings.spacing;
     f = std::max(f, 0);
     for (int i = 0; i < n; ++i) {
-        const int h = spec.fieldHeight > 0 ? spec.fieldHeight : controlHeights[i];
-        const int x = right - (n - i) * f - (n - i - 1) * spec.spacing;
+        const int h = settings.fieldHeight > 0 ? settings.fieldHeight : controlHeights[i];
+        const int x = right - (n - i) * f - (n - i - 1) * settings.spacing;
         g.fields.emplace_back(x, (g.height - h) / 2, f, h);
     }
     return g;
 }
 
 void layoutLabelledRow(QWidget* row, int width, QLabel* label,
-                       const std::vector<QWidget*>& controls, const LabelledRowSpec& spec) {
+                       const std::vector<QWidget*>& controls, const LabelledRowSettings& settings) {
     row->setFixedWidth(width);
     std::vector<int> heights;
     for (QWidget* control : controls) heights.push_back(control->height());
     const int labelHeightBefore = label->height();
     label->adjustSize();
     const LabelledRowGeometry g =
-        labelledRowGeometry(width, label->size(), labelHeightBefore, heights, spec);
+        labelledRowGeometry(width, label->size(), labelHeightBefore, heights, settings);
     label->move(g.labelPos);
     for (std::size_t i = 0; i < controls.size(); ++i) controls[i]->setGeometry(g.fields[i]);
     row->setFixedHeight(g.height);
@@ -78,10 +78,10 @@ qtStackableWidgetDropdown::qtStackableWidgetDropdown(QWidget* parent, const QStr
 }
 
 void qtStackableWidgetDropdown::layoutForWidth(int width) {
-    LabelledRowSpec spec;
-    spec.spacing = spacing;
-    spec.rightInset = kDropdownRightInset;
-    layoutLabelledRow(this, width, label, {comboBox}, spec);
+    LabelledRowSettings settings;
+    settings.spacing = spacing;
+    settings.rightInset = kDropdownRightInset;
+    layoutLabelledRow(this, width, label, {comboBox}, settings);
 }
 
 qtStackableWidgetInput::qtStackableWidgetInput(QWidget* parent, const QString& labelText, int count)
@@ -97,11 +97,11 @@ qtStackableWidgetInput::qtStackableWidgetInput(QWidget* parent, const QString& l
 }
 
 void qtStackableWidgetInput::layoutForWidth(int width) {
-    LabelledRowSpec spec;
-    spec.spacing = spacing;
-    spec.maxFieldsWidth = maxFieldsWidth;
-    spec.fieldHeight = kControlHeight;
-    layoutLabelledRow(this, width, label, {lineEdits.begin(), lineEdits.end()}, spec);
+    LabelledRowSettings settings;
+    settings.spacing = spacing;
+    settings.maxFieldsWidth = maxFieldsWidth;
+    settings.fieldHeight = kControlHeight;
+    layoutLabelledRow(this, width, label, {lineEdits.begin(), lineEdits.end()}, settings);
 }
 
 void layoutStackedRows(const std::vector<qtStackableWidget*>& rows, QWidget* panel,

@@ -16,7 +16,7 @@ class QLineEdit;
 QLabel* createRowLabel(QWidget* row, const QString& text);
 
 // How a row places a label on the left and its controls up to the right edge.
-struct LabelledRowSpec {
+struct LabelledRowSettings {
     int spacing = 0;        // between label and first control, and between controls
     int maxFieldsWidth = 0; // the controls with their spacings stay within it; 0: no cap
     int rightInset = 0;     // gap between the last control and the row's right edge
@@ -34,12 +34,12 @@ struct LabelledRowGeometry {
 // right-aligned, at most maxFieldsWidth together.
 LabelledRowGeometry labelledRowGeometry(int width, QSize labelSize, int labelHeightBefore,
                                         const std::vector<int>& controlHeights,
-                                        const LabelledRowSpec& spec);
+                                        const LabelledRowSettings& settings);
 
 // Fixes row to width and the computed height and places label (adjusted to its text) and the
 // controls on it.
 void layoutLabelledRow(QWidget* row, int width, QLabel* label,
-                       const std::vector<QWidget*>& controls, const LabelledRowSpec& spec);
+                       const std::vector<QWidget*>& controls, const LabelledRowSettings& settings);
 
 class qtStackableWidget : public QWidget {
 public:
