@@ -11,11 +11,11 @@
 #include "interface/tools/qttoolmanager.h"
 #include "scenario/timelapsecheck.h"
 #include "support/dialoganswerer.h"
+#include "support/mouseevents.h"
 #include "support/x11resources.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QMouseEvent>
+#include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -56,15 +56,6 @@ void runEventLoopFor(int milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Left-button events with their button state spelled out, as a mouse gives them.
-void sendMouse(QWidget& widget, QEvent::Type type, QPoint position) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, position, widget.mapToGlobal(position), button, held, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &event);
-}
-
 // A drag across the canvas between two document points, through the view's placement.
 void strokeAcross(qtCanvasWindow& canvas, const Document& document, QPointF from, QPointF to) {
     const ViewRect shown = canvas.getView().canvasRectInWindow();
@@ -72,10 +63,10 @@ void strokeAcross(qtCanvasWindow& canvas, const Document& document, QPointF from
         return QPoint(int(shown.x + shown.width * p.x() / document.pixelWidth),
                       int(shown.y + shown.height * p.y() / document.pixelHeight));
     };
-    sendMouse(canvas, QEvent::MouseButtonPress, at(from));
+    sendLeftMouse(canvas, QEvent::MouseButtonPress, at(from));
     for (int i = 0; i <= 8; ++i)
-        sendMouse(canvas, QEvent::MouseMove, at(from + (to - from) * (i / 8.0)));
-    sendMouse(canvas, QEvent::MouseButtonRelease, at(to));
+        sendLeftMouse(canvas, QEvent::MouseMove, at(from + (to - from) * (i / 8.0)));
+    sendLeftMouse(canvas, QEvent::MouseButtonRelease, at(to));
     QCoreApplication::processEvents();
 }
 
