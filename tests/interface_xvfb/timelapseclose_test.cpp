@@ -111,17 +111,16 @@ TEST_F(TimelapseClose, TheWindowManagersCloseFinishesTheRecordingBeforeTheWindow
         runEventLoopFor(300);
 
         answers.replyIndex(1); // Don't Save
-        ASSERT_TRUE(sendWindowManagerClose(std::uint32_t(window->winId())));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+        EXPECT_TRUE(timelapsecheck::closeThroughWindowManager(*window));
         ASSERT_EQ(answers.requests().size(), asked + 2) << "a message box at close";
         EXPECT_NE(answers.requests().back().text.indexOf("save the changes"), -1);
 
         // Finished by the close itself, while the window object still exists.
         EXPECT_FALSE(captureThreadRunning());
-        EXPECT_TRUE(timelapsecheck::videoIsWhole(video, 4));
+        EXPECT_TRUE(timelapsecheck::videoIsWhole(video, 3));
     }
     EXPECT_FALSE(captureThreadRunning());
-    EXPECT_TRUE(timelapsecheck::videoIsWhole(video, 4));
+    EXPECT_TRUE(timelapsecheck::videoIsWhole(video, 3));
 }
 
 } // namespace

@@ -6,17 +6,18 @@
 #include "interface/app/timelapsesession.h"
 #include "support/dialoganswerer.h"
 #include "support/mediaprobe.h"
+#include "support/x11resources.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <QWidget>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -121,6 +122,11 @@ std::string startRecordingFromMenu(qtMainAppWindow& window, ScriptedDialogAnswer
         return {};
     }
     return savePath + "." + kTimelapseFormats[choice.formatIndex];
+}
+
+bool closeThroughWindowManager(QWidget& window, int timeoutMs) {
+    if (!sendWindowManagerClose(std::uint32_t(window.winId()))) return false;
+    return QTest::qWaitFor([&] { return !window.isVisible(); }, timeoutMs);
 }
 
 bool captureThreadRunning() {

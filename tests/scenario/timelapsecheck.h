@@ -1,12 +1,14 @@
 // A time-lapse recording of the whole window across the scenario: started through the File menu
-// with its settings form and save dialog answered through the scripted seam, and the finished
-// video read back whole by ffprobe, which decodes every frame, beside libavformat's packet list.
+// with its settings form and save dialog answered through the scripted seam, the window closed as
+// a window manager closes it, and the finished video read back whole by ffprobe, which decodes
+// every frame, beside libavformat's packet list. Recording needs Qt on xcb (an X server).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+class QWidget;
 class ScriptedDialogAnswerer;
 class qtMainAppWindow;
 
@@ -26,6 +28,11 @@ struct RecordingChoice {
 // format's extension added by the dialog); empty, with test failures, when it did not start.
 std::string startRecordingFromMenu(qtMainAppWindow& window, ScriptedDialogAnswerer& answers,
                                    const std::string& savePath, const RecordingChoice& choice = {});
+
+// Closes window as a window manager's close button does, through the spontaneous close event the
+// editor answers with its unsaved-changes question (script its answer first), and runs the event
+// loop until the window is hidden or timeoutMs passed. True when it was hidden.
+bool closeThroughWindowManager(QWidget& window, int timeoutMs = 5000);
 
 // Whether a thread with the recorder's thread name runs in this process, as /proc lists it.
 bool captureThreadRunning();
