@@ -25,6 +25,7 @@
 #include "std_core/data/files.h"
 #include "std_core/data/qmxmlnode.h"
 #include "support/dialoganswerer.h"
+#include "support/mouseevents.h"
 #include "support/documentbuilder.h"
 
 #include <QApplication>
@@ -98,19 +99,10 @@ std::pair<int, int> redAlpha(const IntImage& image, int x, int y) {
     return {pixel[0], pixel[3]};
 }
 
-// Left-button events with their button state spelled out: QTest's widget moves only set the
-// cursor, and its release does not follow a move it did not see.
-void sendMouse(QWidget& widget, QEvent::Type type, QPoint position) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, position, widget.mapToGlobal(position), button, held, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &event);
-}
 void stroke(QWidget& widget, const std::vector<QPoint>& points) {
-    sendMouse(widget, QEvent::MouseButtonPress, points.front());
-    for (const QPoint& p : points) sendMouse(widget, QEvent::MouseMove, p);
-    sendMouse(widget, QEvent::MouseButtonRelease, points.back());
+    sendLeftMouse(widget, QEvent::MouseButtonPress, points.front());
+    for (const QPoint& p : points) sendLeftMouse(widget, QEvent::MouseMove, p);
+    sendLeftMouse(widget, QEvent::MouseButtonRelease, points.back());
 }
 
 } // namespace
