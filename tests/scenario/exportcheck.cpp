@@ -11,6 +11,7 @@
 #include "std_core/graphics/colormanager.h"
 #include "std_core/graphics/intimage.h"
 #include "support/dialoganswerer.h"
+#include "support/documentdump.h"
 #include "support/toolrun.h"
 
 #include <QApplication>
@@ -396,10 +397,13 @@ ExportedFiles exportThroughWindow(qtMainAppWindow& window, ScriptedDialogAnswere
         return files;
     }
     files.currentFrame = document->animation.currentFrame;
+    const std::string before = dumpDocument(*document);
     files.png = exportOne(window, answerer, EXPORT_PNG, folder + "/export-frame.png");
     files.sheet = exportOne(window, answerer, EXPORT_PNG_SHEET, folder + "/export-sheet.png");
     files.gif = exportOne(window, answerer, EXPORT_GIF, folder + "/export-animation.gif");
     files.mp4 = exportOne(window, answerer, EXPORT_MP4, folder + "/export-video.mp4");
+    EXPECT_EQ(window.documents->currentDocument(), document);
+    EXPECT_EQ(dumpDocument(*document), before) << "an export changed the document";
     return files;
 }
 

@@ -33,7 +33,8 @@ struct ExportedFiles {
 // Exports the window's current document four times through Ctrl+E at kExportRatio, typing the
 // ratio into the size dialog, picking the format in its box with the keyboard, kExportLoops into
 // the loop-count form of the animations and "export-<kind>.<extension>" in folder as the name.
-// Every dialog is answered through answerer; each file must exist afterwards.
+// Every dialog is answered through answerer; each file must exist afterwards, and the document's
+// canonical dump must be what it was before.
 ExportedFiles exportThroughWindow(qtMainAppWindow& window, ScriptedDialogAnswerer& answerer,
                                   const std::string& folder);
 

@@ -34,16 +34,17 @@ void fillPixels(IntImage& image, int x, int y, int w, int h, const QMDoubleColor
     image.fillRect(x * kRatio, y * kRatio, w * kRatio, h * kRatio, color, 0);
 }
 
-// Frame f: a body at pixels (4, 12)..(9, 19) in a colour of its own, a 2 × 1 mark at (18 + 3f, 3)
-// and, in frame 3 only, a 16 × 16 patch of 256 distinct colours at (16, 16), more than a GIF
-// frame holds exactly. The Outline rings the body at x = 10; the Glow's rings follow from x = 11.
+// Frame f: a body at pixels (4, 12)..(9, 19) in a colour of its own, a half-transparent 2 × 1
+// mark at (18 + 3f, 3) and, in frame 3 only, a 16 × 16 patch of 256 distinct colours at (16, 16),
+// more than a GIF frame holds exactly. The Outline rings the body at x = 10; the Glow's rings
+// follow from x = 11.
 IntImage framePainting(int frame) {
     IntImage image(kCanvas, kCanvas, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
     image.fill(QMDoubleColor(0, 0, 0, 0));
     const QMDoubleColor bodies[] = {
         {0.8, 0.2, 0.2, 1.0}, {0.2, 0.8, 0.2, 1.0}, {0.8, 0.8, 0.2, 1.0}, {0.8, 0.2, 0.8, 1.0}};
     fillPixels(image, 4, 12, 6, 8, bodies[frame]);
-    fillPixels(image, 18 + 3 * frame, 3, 2, 1, {1.0, 1.0, 1.0, 1.0});
+    fillPixels(image, 18 + 3 * frame, 3, 2, 1, {1.0, 1.0, 1.0, 0.5});
     if (frame == 3)
         for (int j = 0; j < 16; ++j)
             for (int i = 0; i < 16; ++i)
@@ -86,7 +87,7 @@ std::string savedProject(const TempFolder& folder) {
     return path;
 }
 
-class ScenarioExportTest : public ::testing::Test {
+class ScenarioExport : public ::testing::Test {
 protected:
     DataHome home;
     ScriptedDialogAnswerer answerer;
@@ -99,7 +100,7 @@ protected:
     }
 };
 
-TEST_F(ScenarioExportTest, FourExportsMatchTheRendersAndTheKeyedGlowShowsAtFrameTwo) {
+TEST_F(ScenarioExport, FourExportsMatchTheRendersAndTheKeyedGlowShowsAtFrameTwo) {
     TempFolder folder;
     const std::string project = savedProject(folder);
     qtMainAppWindow window;
