@@ -24,6 +24,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
 #include <set>
 
 using testimage::Rgba8;
@@ -58,6 +61,8 @@ int summedDistance(const Rgba8& a, const Rgba8& b) {
            std::abs(int(a[2]) - int(b[2]));
 }
 
+static_assert(sizeof(Rgba8) == 4, "decoded bytes are copied into pixels whole");
+
 // One frame of pixels, as a decoder or a reference gives it.
 struct Frame {
     int width = 0;
@@ -91,9 +96,8 @@ std::vector<Frame> framesOf(const QByteArray& bytes, int width, int height,
         Frame frame;
         frame.width = width;
         frame.height = height;
-        for (int i = at; i < at + frameBytes; i += 4)
-            frame.pixels.push_back({std::uint8_t(bytes[i]), std::uint8_t(bytes[i + 1]),
-                                    std::uint8_t(bytes[i + 2]), std::uint8_t(bytes[i + 3])});
+        frame.pixels.resize(std::size_t(width) * std::size_t(height));
+        std::memcpy(frame.pixels.data(), bytes.constData() + at, std::size_t(frameBytes));
         frames.push_back(std::move(frame));
     }
     return frames;
@@ -333,6 +337,16 @@ void expectGifFrame(const Frame& decoded, const Frame& render, const std::string
     std::vector<Rgba8> shown;
     for (const auto& c : opaqueColors(decoded)) shown.push_back({c[0], c[1], c[2], 255});
     EXPECT_LE(int(shown.size()), kGifExactColors) << what;
+    // Scaling repeats each source colour over a block: the nearest distance is kept per colour.
+    std::map<Rgba8, int> nearest;
+    auto nearestShown = [&](const Rgba8& source) {
+        const auto known = nearest.find(source);
+        if (known != nearest.end()) return known->second;
+        int best = std::numeric_limits<int>::max();
+        for (const Rgba8& c : shown) best = std::min(best, summedDistance(c, source));
+        nearest.emplace(source, best);
+        return best;
+    };
     int wrong = 0;
     for (int y = 0; y < decoded.height; ++y)
         for (int x = 0; x < decoded.width; ++x) {
@@ -345,10 +359,7 @@ void expectGifFrame(const Frame& decoded, const Frame& render, const std::string
                 if (exact) {
                     ok = channelDistance(got, source, 3) == 0;
                 } else {
-                    const int distance = summedDistance(got, source);
-                    ok = std::none_of(shown.begin(), shown.end(), [&](const Rgba8& c) {
-                        return summedDistance(c, source) < distance;
-                    });
+                    ok = summedDistance(got, source) <= nearestShown(source);
                 }
             }
             if (ok || ++wrong > 3) continue;
