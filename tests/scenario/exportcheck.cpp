@@ -145,6 +145,30 @@ std::vector<Frame> decodeMotion(const std::string& path, int width, int height) 
     return framesOf(run.output, width, height, path);
 }
 
+} // namespace
+
+struct DecodedExports {
+    Frame still;
+    Frame sheet;
+    std::vector<Frame> gif;
+    std::vector<Frame> video;
+};
+
+namespace {
+
+// Each file decoded once per export step.
+const DecodedExports& decodedOf(const ExportedFiles& files, int width, int height) {
+    if (files.decoded) return *files.decoded;
+    files.decoded = std::make_shared<DecodedExports>();
+    DecodedExports& decoded = *files.decoded;
+    if (!files.png.empty()) decoded.still = decodeStill(files.png, width, height);
+    if (!files.sheet.empty())
+        decoded.sheet = decodeStill(files.sheet, width * int(kPingPongCells.size()), height);
+    if (!files.gif.empty()) decoded.gif = decodeMotion(files.gif, width, height);
+    if (!files.mp4.empty()) decoded.video = decodeMotion(files.mp4, width, height);
+    return decoded;
+}
+
 // The seam hands over its dialogs unshown. Shown (a dialog as its own window, a form inside its
 // parent) and active, they take typed keys as a user's: hidden, a key would first be offered to
 // the main window's shortcuts, and a digit such as the zoom key "2" would never reach the field.
@@ -432,11 +456,11 @@ void checkExports(qtMainAppWindow& window, const ExportedFiles& files) {
             EXPECT_NE(refs.renders[a].pixels, refs.renders[b].pixels)
                 << "frames " << a << " and " << b << " render alike";
     const std::string size = std::to_string(refs.outWidth) + " " + std::to_string(refs.outHeight);
+    const DecodedExports& decoded = decodedOf(files, refs.outWidth, refs.outHeight);
 
     if (!files.png.empty()) {
         EXPECT_EQ(identifySizes(files.png), std::vector<std::string>{size});
-        expectExact(decodeStill(files.png, refs.outWidth, refs.outHeight),
-                    refs.renders.at(std::size_t(files.currentFrame)), "PNG");
+        expectExact(decoded.still, refs.renders.at(std::size_t(files.currentFrame)), "PNG");
     }
 
     if (!files.sheet.empty()) {
@@ -444,7 +468,7 @@ void checkExports(qtMainAppWindow& window, const ExportedFiles& files) {
         EXPECT_EQ(identifySizes(files.sheet),
                   std::vector<std::string>{std::to_string(sheetWidth) + " " +
                                            std::to_string(refs.outHeight)});
-        const Frame sheet = decodeStill(files.sheet, sheetWidth, refs.outHeight);
+        const Frame& sheet = decoded.sheet;
         if (!sheet.pixels.empty())
             for (int k = 0; k < cellCount(); ++k)
                 expectExact(cellOf(sheet, k, refs.outWidth),
@@ -456,7 +480,7 @@ void checkExports(qtMainAppWindow& window, const ExportedFiles& files) {
         // Both decoders see one frame per cell.
         EXPECT_EQ(identifySizes(files.gif),
                   std::vector<std::string>(std::size_t(cellCount()), size));
-        const std::vector<Frame> frames = decodeMotion(files.gif, refs.outWidth, refs.outHeight);
+        const std::vector<Frame>& frames = decoded.gif;
         EXPECT_EQ(int(frames.size()), cellCount());
         for (std::size_t k = 0; k < frames.size() && int(k) < cellCount(); ++k)
             expectGifFrame(frames[k], refs.renders[std::size_t(kPingPongCells[k])],
@@ -473,7 +497,7 @@ void checkExports(qtMainAppWindow& window, const ExportedFiles& files) {
                   "codec_name=h264\nwidth=" + std::to_string(refs.outWidth) +
                       "\nheight=" + std::to_string(refs.outHeight) +
                       "\nnb_read_frames=" + std::to_string(total) + "\n");
-        const std::vector<Frame> frames = decodeMotion(files.mp4, refs.outWidth, refs.outHeight);
+        const std::vector<Frame>& frames = decoded.video;
         EXPECT_EQ(int(frames.size()), total);
         for (std::size_t k = 0; k < frames.size() && int(k) < total; ++k)
             expectVideoFrame(
@@ -525,13 +549,11 @@ void checkKeyedPixel(qtMainAppWindow& window, const ExportedFiles& files, const 
         return convertedForVideo(overBackground(c, background));
     };
 
-    const Frame still = files.png.empty() ? Frame() : decodeStill(files.png, outWidth, outHeight);
-    const Frame sheet =
-        files.sheet.empty() ? Frame() : decodeStill(files.sheet, outWidth * cellCount(), outHeight);
-    const std::vector<Frame> gif =
-        files.gif.empty() ? std::vector<Frame>() : decodeMotion(files.gif, outWidth, outHeight);
-    const std::vector<Frame> video =
-        files.mp4.empty() ? std::vector<Frame>() : decodeMotion(files.mp4, outWidth, outHeight);
+    const DecodedExports& decoded = decodedOf(files, outWidth, outHeight);
+    const Frame& still = decoded.still;
+    const Frame& sheet = decoded.sheet;
+    const std::vector<Frame>& gif = decoded.gif;
+    const std::vector<Frame>& video = decoded.video;
     for (int frame : {0, 2}) {
         const int cell = cellOfFrame(frame);
         if (!still.pixels.empty() && files.currentFrame == frame)
@@ -551,6 +573,14 @@ void checkKeyedPixel(qtMainAppWindow& window, const ExportedFiles& files, const 
                       asVideo, kVideoTolerance);
         }
     }
+}
+
+ExportedFiles runExportStep(qtMainAppWindow& window, ScriptedDialogAnswerer& answerer,
+                            const std::string& folder, const KeyedPixel& pixel) {
+    const ExportedFiles files = exportThroughWindow(window, answerer, folder);
+    checkExports(window, files);
+    checkKeyedPixel(window, files, pixel);
+    return files;
 }
 
 } // namespace scenario

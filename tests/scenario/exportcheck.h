@@ -5,6 +5,7 @@
 
 #include "support/imagebuilder.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,13 +22,17 @@ inline constexpr int kExportLoops = 2;
 // each loop of the video.
 inline const std::vector<int> kPingPongCells{0, 1, 2, 3, 2, 1};
 
+// The files as the decoders read them, read on the first check and kept for the next.
+struct DecodedExports;
+
 // The files one export step wrote; a path is empty when that export did not produce its file.
 struct ExportedFiles {
     std::string png;   // the current frame
     std::string sheet; // every playback frame side by side
     std::string gif;
     std::string mp4;
-    int currentFrame = 0; // the frame the PNG shows
+    int currentFrame = 0;                            // the frame the PNG shows
+    mutable std::shared_ptr<DecodedExports> decoded; // a cache, filled by the first check
 };
 
 // Exports the window's current document four times through Ctrl+E at kExportRatio, typing the
@@ -38,12 +43,13 @@ struct ExportedFiles {
 ExportedFiles exportThroughWindow(qtMainAppWindow& window, ScriptedDialogAnswerer& answerer,
                                   const std::string& folder);
 
-// Compares the files with the renders of the window's current document (colour management
-// mode 1, the window's background colour): the PNG and every sheet cell byte for byte; every GIF
-// frame under the GIF writer's rules (alpha 0 transparent, any other alpha opaque; exact colours
-// where the frame has at most 255, else each pixel at the nearest colour the frame shows); every
-// MP4 frame within ±6 at the centre of each output block, over the background. The sheet, the
-// GIF and each of the kExportLoops passes of the MP4 hold kPingPongCells in order.
+// Compares the files with the renders of the window's current document, which must have four
+// frames played ping-pong, under colour management mode 1 and the window's background colour: the
+// PNG and every sheet cell byte for byte; every GIF frame under the GIF writer's rules (alpha 0
+// transparent, any other alpha opaque; exact colours where the frame has at most 255, else each
+// pixel at the nearest colour the frame shows); every MP4 frame within ±6 at the centre of each
+// output block, over the background. The sheet, the GIF and each of the kExportLoops passes of the
+// MP4 hold kPingPongCells in order.
 void checkExports(qtMainAppWindow& window, const ExportedFiles& files);
 
 // A pixel of the document where a keyed effect change shows at frame 2 and not at frame 0,
@@ -60,5 +66,9 @@ struct KeyedPixel {
 // the PNG when it shows one of them), each file under its own rules as in checkExports. Being
 // independent of the renders, it catches a render at the wrong frame or time in both.
 void checkKeyedPixel(qtMainAppWindow& window, const ExportedFiles& files, const KeyedPixel& pixel);
+
+// The whole step: exportThroughWindow, checkExports, checkKeyedPixel.
+ExportedFiles runExportStep(qtMainAppWindow& window, ScriptedDialogAnswerer& answerer,
+                            const std::string& folder, const KeyedPixel& pixel);
 
 } // namespace scenario

@@ -17,9 +17,11 @@
 #include <QDir>
 #include <QTest>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,9 +122,25 @@ TEST_F(ScenarioExport, FourExportsMatchTheRendersAndTheKeyedGlowShowsAtFrameTwo)
         scenario::exportThroughWindow(window, answerer, folder.path());
     scenario::checkExports(window, files);
     // Pixel (12, 15), two right of the outline: beyond the glow's radius 1 at frame 0, inside
-    // its radius 3 at frame 2.
-    scenario::checkKeyedPixel(window, files,
-                              {12 * kRatio + 4, 15 * kRatio + 4, {0, 0, 0, 0}, {{0, 0, 255, 255}}});
+    // its radius 3 at frame 2; the change alone is enough too.
+    const int keyedX = 12 * kRatio + 4;
+    const int keyedY = 15 * kRatio + 4;
+    scenario::checkKeyedPixel(window, files, {keyedX, keyedY, {0, 0, 0, 0}, {{0, 0, 255, 255}}});
+    scenario::checkKeyedPixel(window, files, {keyedX, keyedY, {0, 0, 0, 0}, std::nullopt});
+
+    // Pixel (0, 31) stays transparent: each of the PNG, the sheet, the GIF and the two video
+    // passes reports that frame 2 shows no change.
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter intercept(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        scenario::checkKeyedPixel(window, files, {4, 31 * kRatio + 4, {0, 0, 0, 0}, std::nullopt});
+    }
+    ASSERT_EQ(failures.size(), 5);
+    for (int i = 0; i < failures.size(); ++i)
+        EXPECT_NE(std::string(failures.GetTestPartResult(i).message()).find("shows no change"),
+                  std::string::npos)
+            << failures.GetTestPartResult(i).message();
 }
 
 } // namespace
