@@ -524,7 +524,7 @@ void checkKeyedPixel(qtMainAppWindow& window, const ExportedFiles& files, const 
     // clearly not atFrame0.
     auto check = [&](const Rgba8& got, int frame, const std::string& what,
                      auto&& expectedUnderRules, int tolerance) {
-        const std::string where = what + " frame " + std::to_string(frame) + " at (" +
+        const std::string where = what + " (document frame " + std::to_string(frame) + ") at (" +
                                   std::to_string(x) + ", " + std::to_string(y) + ")";
         const Rgba8 without = expectedUnderRules(pixel.atFrame0);
         if (frame == 0) {
