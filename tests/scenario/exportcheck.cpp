@@ -345,12 +345,13 @@ std::set<std::array<std::uint8_t, 3>> opaqueColors(const Frame& frame) {
     return colors;
 }
 
-// The GIF writer keeps every colour of a frame that has at most 255 of them, black among them
-// always; a frame with more is median-cut, and then each pixel must show the colour nearest to
-// it among those the decoded frame shows (a palette entry the writer did not pick for it).
+// The GIF writer keeps the colours of a frame exactly when black and the frame's colours, those of
+// its transparent pixels too, come to at most 255; a frame with more is median-cut, and then each
+// pixel must show the colour nearest to it among those the decoded frame shows (a palette entry
+// the writer did not pick for it).
 bool gifFrameExact(const Frame& render) {
-    std::set<std::array<std::uint8_t, 3>> colors = opaqueColors(render);
-    colors.insert({0, 0, 0});
+    std::set<std::array<std::uint8_t, 3>> colors{{0, 0, 0}};
+    for (const Rgba8& p : render.pixels) colors.insert({p[0], p[1], p[2]});
     return int(colors.size()) <= kGifExactColors;
 }
 
