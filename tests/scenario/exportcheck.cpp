@@ -324,9 +324,18 @@ Rgba8 sourceOf(const Frame& reference, int x, int y) {
     return reference.at(x / kExportRatio, y / kExportRatio);
 }
 
+// Whether the decoded frame has the size the export scales the reference to.
+::testing::AssertionResult scaledFrom(const Frame& decoded, const Frame& reference) {
+    if (decoded.width == reference.width * kExportRatio &&
+        decoded.height == reference.height * kExportRatio)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << decoded.width << " × " << decoded.height << " decoded, not " << kExportRatio
+           << " times " << reference.width << " × " << reference.height;
+}
+
 void expectExact(const Frame& decoded, const Frame& reference, const std::string& what) {
-    ASSERT_EQ(decoded.width, reference.width * kExportRatio) << what;
-    ASSERT_EQ(decoded.height, reference.height * kExportRatio) << what;
+    ASSERT_TRUE(scaledFrom(decoded, reference)) << what;
     int wrong = 0;
     for (int y = 0; y < decoded.height; ++y)
         for (int x = 0; x < decoded.width; ++x) {
@@ -356,8 +365,7 @@ bool gifFrameExact(const Frame& render) {
 }
 
 void expectGifFrame(const Frame& decoded, const Frame& render, const std::string& what) {
-    ASSERT_EQ(decoded.width, render.width * kExportRatio) << what;
-    ASSERT_EQ(decoded.height, render.height * kExportRatio) << what;
+    ASSERT_TRUE(scaledFrom(decoded, render)) << what;
     const bool exact = gifFrameExact(render);
     std::vector<Rgba8> shown;
     for (const auto& c : opaqueColors(decoded)) shown.push_back({c[0], c[1], c[2], 255});
@@ -396,8 +404,7 @@ void expectGifFrame(const Frame& decoded, const Frame& render, const std::string
 
 // The centre of every output block against the converted reference pixel it was scaled from.
 void expectVideoFrame(const Frame& decoded, const Frame& reference, const std::string& what) {
-    ASSERT_EQ(decoded.width, reference.width * kExportRatio) << what;
-    ASSERT_EQ(decoded.height, reference.height * kExportRatio) << what;
+    ASSERT_TRUE(scaledFrom(decoded, reference)) << what;
     int wrong = 0;
     for (int py = 0; py < reference.height; ++py)
         for (int px = 0; px < reference.width; ++px) {
