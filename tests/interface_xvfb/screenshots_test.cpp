@@ -8,6 +8,7 @@
 #include "interface/app/preferences.h"
 #include "interface/app/qtmainappwindow.h"
 #include "interface/app/qtsizedialog.h"
+#include "interface/app/startup.h"
 #include "interface/app/versioncheck.h"
 #include "interface/app/versionnotice.h"
 #include "interface/app/viewcommands.h"
@@ -33,6 +34,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -52,7 +56,19 @@ protected:
     // dialog with nothing queued is not kept.
     std::deque<std::function<void(QWidget*)>> whenShown;
 
-    void SetUp() override { seedPreferences(43); }
+    // The style and palette main gives the application, put back for the other suites.
+    void SetUp() override {
+        previousStyle = QApplication::style()->objectName();
+        previousPalette = QApplication::palette();
+        applyEditorLook();
+        seedPreferences(43);
+    }
+    void TearDown() override {
+        QApplication::setStyle(QStyleFactory::create(previousStyle));
+        QApplication::setPalette(previousPalette);
+    }
+    QString previousStyle;
+    QPalette previousPalette;
 
     void seedPreferences(int shownFeaturesVersion) {
         Preferences seed(QMString((appDataLocation().toStdString() + "/Preferences.xml").c_str()));
@@ -379,11 +395,11 @@ TEST_F(Screenshots, ContextMenusColourPopupAndDropper) {
 
     run(*w, "Colour Picker");
     ASSERT_TRUE(w->colorDropper->isVisible());
-    const QPoint over = w->canvasWindow->mapTo(w.get(), canvasPoint(*w, 1, 1));
+    const QPoint over = w->canvasWindow->mapTo(w.get(), canvasPoint(*w, 4, 4));
     QMouseEvent move(QEvent::MouseMove, over, w->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(w.get(), &move);
-    shoot(w->colorDropper->magnifierLabel, "dropper_magnifier", "the colour dropper's magnifier");
+    shoot(w->colorDropper, "dropper_magnifier", "the colour dropper's magnifier");
     QTest::keyClick(w.get(), Qt::Key_Escape);
 }
 
