@@ -38,7 +38,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
-#include <QTextStream>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -405,24 +404,19 @@ TEST_F(Screenshots, ContextMenusColourPopupAndDropper) {
 
 } // namespace
 
-// Every file of the index, as the run left it on disk.
+// Every file of the index as the run left it on disk, and every window the suite above keeps.
+// It reads the files, not this process's memory: ctest runs each test as a process of its own.
 TEST(ScreenshotsKept, EachFileExistsHasItsWidgetsSizeAndIsNotFlat) {
-    if (screenshotsTaken().empty()) GTEST_SKIP() << "runs after the Screenshots suite";
-    QFile index(screenshotsFolder() + "/index.txt");
-    ASSERT_TRUE(index.open(QIODevice::ReadOnly | QIODevice::Text));
+    const std::vector<Screenshot> shots = readScreenshotIndex();
+    ASSERT_FALSE(shots.empty()) << "no index: the Screenshots suite runs first";
     QStringList names;
-    QTextStream in(&index);
-    while (!in.atEnd()) {
-        const QStringList fields = in.readLine().split(' ');
-        ASSERT_GE(fields.size(), 3);
-        const QStringList size = fields[1].split('x');
-        ASSERT_EQ(size.size(), 2) << fields[1].toStdString();
-        const QImage image(screenshotsFolder() + '/' + fields[0]);
-        EXPECT_EQ(image.size(), QSize(size[0].toInt(), size[1].toInt())) << fields[0].toStdString();
-        EXPECT_FALSE(imageIsFlat(image)) << fields[0].toStdString();
-        names << fields[0];
+    for (const Screenshot& shot : shots) {
+        const QImage image(screenshotsFolder() + '/' + shot.file);
+        EXPECT_FALSE(image.isNull()) << shot.file.toStdString();
+        EXPECT_EQ(image.size(), shot.size) << shot.file.toStdString();
+        EXPECT_FALSE(imageIsFlat(image)) << shot.file.toStdString();
+        names << shot.file;
     }
-    EXPECT_EQ(names.size(), int(screenshotsTaken().size()));
     const char* const covered[] = {"main_window_empty",
                                    "main_window_document",
                                    "main_window_document_no_timeline",

@@ -13,11 +13,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
-std::vector<Screenshot>& taken() {
-    static std::vector<Screenshot> list;
-    return list;
+QString indexPath() {
+    return screenshotsFolder() + QStringLiteral("/index.txt");
 }
 
 QRect screenArea(QWidget* widget) {
@@ -25,13 +26,15 @@ QRect screenArea(QWidget* widget) {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-void writeIndex() {
-    QFile index(screenshotsFolder() + QStringLiteral("/index.txt"));
-    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return;
+bool writeIndex(const std::vector<Screenshot>& shots) {
+    QFile index(indexPath());
+    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
     QTextStream out(&index);
-    for (const Screenshot& shot : taken())
+    out.setCodec("UTF-8");
+    for (const Screenshot& shot : shots)
         out << shot.file << ' ' << shot.size.width() << 'x' << shot.size.height() << ' '
             << shot.what << '\n';
+    return true;
 }
 
 } // namespace
@@ -54,17 +57,36 @@ QImage grabFromScreen(QWidget* widget) {
 }
 
 bool takeScreenshot(QWidget* widget, const QString& name, const QString& what) {
-    if (taken().empty()) QDir(screenshotsFolder()).removeRecursively();
     const QImage image = grabFromScreen(widget);
-    const QString file = name + QStringLiteral(".png");
-    if (image.isNull() || !image.save(screenshotsFolder() + '/' + file, "PNG")) return false;
-    taken().push_back({file, screenArea(widget).size(), what});
-    writeIndex();
-    return true;
+    const Screenshot shot{name + QStringLiteral(".png"), screenArea(widget).size(), what};
+    if (image.isNull() || !image.save(screenshotsFolder() + '/' + shot.file, "PNG")) return false;
+    std::vector<Screenshot> shots = readScreenshotIndex();
+    const auto same = std::find_if(shots.begin(), shots.end(),
+                                   [&shot](const Screenshot& s) { return s.file == shot.file; });
+    if (same == shots.end())
+        shots.push_back(shot);
+    else
+        *same = shot;
+    return writeIndex(shots);
 }
 
-const std::vector<Screenshot>& screenshotsTaken() {
-    return taken();
+std::vector<Screenshot> readScreenshotIndex() {
+    std::vector<Screenshot> shots;
+    QFile index(indexPath());
+    if (!index.open(QIODevice::ReadOnly | QIODevice::Text)) return shots;
+    QTextStream in(&index);
+    in.setCodec("UTF-8");
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const int first = line.indexOf(' ');
+        const int second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+        if (second < 0) continue;
+        const QStringList size = line.mid(first + 1, second - first - 1).split('x');
+        if (size.size() != 2) continue;
+        shots.push_back(
+            {line.left(first), QSize(size[0].toInt(), size[1].toInt()), line.mid(second + 1)});
+    }
+    return shots;
 }
 
 bool imageIsFlat(const QImage& image) {

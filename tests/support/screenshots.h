@@ -23,10 +23,11 @@ QString screenshotsFolder();
 // over the frame of a window, or over the rectangle of a child widget. Null when never exposed.
 QImage grabFromScreen(QWidget* widget);
 
-// Grabs widget into "<name>.png" and lists it in the index; the first one of a run empties the
-// folder, so that the index and the files are this run's.
+// Grabs widget into "<name>.png" and puts its line into the index, in place of an earlier line
+// for the same file. The other lines stay: under ctest every test runs as a process of its own.
 bool takeScreenshot(QWidget* widget, const QString& name, const QString& what);
-const std::vector<Screenshot>& screenshotsTaken();
+// The index as written; empty without one.
+std::vector<Screenshot> readScreenshotIndex();
 
 // Whether every pixel of image has one colour.
 bool imageIsFlat(const QImage& image);
