@@ -111,6 +111,13 @@ protected:
         QApplication::setActiveWindow(window.get());
         return window;
     }
+    // Runs the menu item and keeps the dialog it opens, then cancels it.
+    void keepDialogOf(qtMainAppWindow& window, const char* item, const char* name,
+                      const char* what) {
+        nextShot(name, what);
+        answers.replyIndex(0);
+        run(window, item);
+    }
     static void run(qtMainAppWindow& window, const char* item) {
         const auto found = window.menus.actionsByName.find(item);
         ASSERT_NE(found, window.menus.actionsByName.end()) << item;
@@ -167,20 +174,13 @@ TEST_F(Screenshots, MainWindowEmptyWithADocumentAndTheTimelineShownAndHidden) {
 TEST_F(Screenshots, SizeDialogInItsFiveModes) {
     auto w = shownWindow();
     showDialogs();
-    nextShot("size_dialog_new_project", "New Project…: the resolution choice");
-    answers.replyIndex(0);
-    run(*w, "New Project…");
+    keepDialogOf(*w, "New Project…", "size_dialog_new_project",
+                 "New Project…: the resolution choice");
 
     openRich(*w);
-    nextShot("size_dialog_resize_project", "Resize Project…");
-    answers.replyIndex(0);
-    run(*w, "Resize Project…");
-    nextShot("size_dialog_export", "Export…: size and format");
-    answers.replyIndex(0);
-    run(*w, "Export…");
-    nextShot("size_dialog_export_selected", "Export Selected…");
-    answers.replyIndex(0);
-    run(*w, "Export Selected…");
+    keepDialogOf(*w, "Resize Project…", "size_dialog_resize_project", "Resize Project…");
+    keepDialogOf(*w, "Export…", "size_dialog_export", "Export…: size and format");
+    keepDialogOf(*w, "Export Selected…", "size_dialog_export_selected", "Export Selected…");
 
     const std::string drawing = home.temp().file("drawing.svg");
     ASSERT_TRUE(writeBytesFile(drawing, "<svg xmlns='http://www.w3.org/2000/svg' width='40' "
@@ -188,9 +188,8 @@ TEST_F(Screenshots, SizeDialogInItsFiveModes) {
                                         "fill='#c03030'/></svg>"));
     skipShot();
     answers.replyPath(drawing);
-    nextShot("size_dialog_new_from_drawing", "Open… of a drawing: its size as a new project");
-    answers.replyIndex(0);
-    run(*w, "Open…");
+    keepDialogOf(*w, "Open…", "size_dialog_new_from_drawing",
+                 "Open… of a drawing: its size as a new project");
     EXPECT_EQ(answers.requests().size(), 7u);
 }
 
@@ -256,17 +255,11 @@ const DocumentLayer* layerNamed(Document& document, const char* name) {
 TEST_F(Screenshots, ParameterFormsAndTheShortcutsDialog) {
     auto w = shownWindow();
     showDialogs();
-    nextShot("shortcuts_dialog", "Edit Keyboard Shortcuts…");
-    answers.replyIndex(0);
-    run(*w, "Edit Keyboard Shortcuts…");
-    nextShot("form_timelapse_settings", "Time-lapse Settings…");
-    answers.replyIndex(0);
-    run(*w, "Time-lapse Settings…");
+    keepDialogOf(*w, "Edit Keyboard Shortcuts…", "shortcuts_dialog", "Edit Keyboard Shortcuts…");
+    keepDialogOf(*w, "Time-lapse Settings…", "form_timelapse_settings", "Time-lapse Settings…");
 
     openRich(*w);
-    nextShot("form_grid_appearance", "Grid Appearance…");
-    answers.replyIndex(0);
-    run(*w, "Grid Appearance…");
+    keepDialogOf(*w, "Grid Appearance…", "form_grid_appearance", "Grid Appearance…");
 
     // Export as GIF asks for the loop count after the size dialog.
     const QMArray<ExportFormat> formats = exportFormatNames();
@@ -293,16 +286,14 @@ TEST_F(Screenshots, ParameterFormsAndTheShortcutsDialog) {
     ASSERT_TRUE(saveImageFile(sheet, &image, 100.0f, nullptr));
     skipShot();
     answers.replyPath(sheet);
-    nextShot("form_sprite_sheet_import", "Import Sprite Sheet…: the slices");
-    answers.replyIndex(0);
-    run(*w, "Import Sprite Sheet…");
+    keepDialogOf(*w, "Import Sprite Sheet…", "form_sprite_sheet_import",
+                 "Import Sprite Sheet…: the slices");
 
     run(*w, "Add All Document Colours to Palette");
     qtColorChooser& chooser = *w->colorChooser;
     ASSERT_GE(chooser.palette.count, 2);
-    nextShot("form_palette_export_format", "Export Palette…: the file format");
-    answers.replyIndex(0);
-    run(*w, "Export Palette…");
+    keepDialogOf(*w, "Export Palette…", "form_palette_export_format",
+                 "Export Palette…: the file format");
 
     chooser.repaint();
     ASSERT_GE(chooser.swatchRects.count, 2);
@@ -312,9 +303,8 @@ TEST_F(Screenshots, ParameterFormsAndTheShortcutsDialog) {
     QTest::mouseClick(&chooser, Qt::LeftButton, Qt::ShiftModifier, chooser.swatchRects[1].center());
     chooser.repaint();
     ASSERT_EQ(chooser.selectedColors().count, 2);
-    nextShot("form_palette_gradient", "Make Palette Gradient between two colours");
-    answers.replyIndex(0);
-    run(*w, "Make Palette Gradient");
+    keepDialogOf(*w, "Make Palette Gradient", "form_palette_gradient",
+                 "Make Palette Gradient between two colours");
     EXPECT_TRUE(whenShown.empty());
 }
 
