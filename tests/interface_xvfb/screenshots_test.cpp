@@ -202,11 +202,10 @@ TEST_F(Screenshots, MessageBoxes) {
     window->show();
     QApplication::setActiveWindow(window.get());
     // The version query with no endpoint answers on the event loop.
-    for (int i = 0; i < 100 && answers.requests().empty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !answers.requests().empty(); }));
     ASSERT_EQ(answers.requests().size(), 1u);
 
-    // The version query answers only where the build names a server: its answer, as it comes.
+    // No server answers a test build: the notice gets the answer naming a newer build.
     QMenu* updateMenu = nullptr;
     UpdateNoticeHooks hooks = preferenceUpdateNoticeHooks(window->preferences);
     hooks.shownFeaturesVersion = [] { return kNewFeaturesVersion; };
