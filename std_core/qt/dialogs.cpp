@@ -52,7 +52,13 @@ public:
                     std::function<void(const DialogReply&)> close) {
         request.shown = window;
         timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [request, close = std::move(close)] {
+        QObject::connect(&timer_, &QTimer::timeout, [request, close = std::move(close)]() mutable {
+            // A menu may fill itself as it is shown: the answer is to what a person sees.
+            if (request.menu) {
+                request.labels.clear();
+                for (const QAction* action : request.menu->actions())
+                    request.labels << action->text();
+            }
             // A test may remove the answerer while the window is up.
             close(answerer() ? answerer()(request) : DialogReply{-1, std::string()});
         });

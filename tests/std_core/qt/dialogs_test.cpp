@@ -251,15 +251,27 @@ TEST(Dialogs, ShownDialogsAreAnsweredOnScreenAndGiveTheScriptedResults) {
     answerer.replyIndex(1);
     EXPECT_EQ(execPopupMenu(&menu, QPoint(100, 100)), nullptr);
     EXPECT_FALSE(menu.isVisible());
+    // A menu that fills itself as it opens is answered by what it then holds.
+    QMenu filled;
+    QObject::connect(&filled, &QMenu::aboutToShow, [&filled] {
+        if (filled.isEmpty()) filled.addAction("Late");
+    });
+    answerer.replyBy([](const DialogRequest& request) {
+        EXPECT_EQ(request.labels, QStringList{"Late"});
+        return DialogReply{0, std::string()};
+    });
+    QAction* late = execPopupMenu(&filled, QPoint(100, 100));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->text(), "Late");
 
     // An address opens no window: answered as before.
     answerer.replyIndex(0);
     EXPECT_TRUE(openUrlExternally(QUrl("https://example.org/")));
 
     // The custom dialog, a QDialog without a meta-object of its own, is itself on screen.
-    EXPECT_EQ(shown,
-              (std::vector<std::string>{"QMessageBox", "QMessageBox", "QDialog", "QFileDialog",
-                                        "QFileDialog", "QDialog", "QDialog", "QMenu", "QMenu"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"QMessageBox", "QMessageBox", "QDialog",
+                                               "QFileDialog", "QFileDialog", "QDialog", "QDialog",
+                                               "QMenu", "QMenu", "QMenu"}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
