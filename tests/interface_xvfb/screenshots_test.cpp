@@ -12,8 +12,8 @@
 #include "interface/app/versioncheck.h"
 #include "interface/app/versionnotice.h"
 #include "interface/app/viewcommands.h"
-#include "interface/panels/qtanimationpreviewwindow.h"
 #include "interface/canvas/qtcanvaswindow.h"
+#include "interface/panels/qtanimationpreviewwindow.h"
 #include "interface/panels/qtanimationtimeline.h"
 #include "interface/panels/qtlayereffectswindow.h"
 #include "interface/panels/qttoolswindow.h"
@@ -22,8 +22,8 @@
 #include "interface/widgets/qtimagebutton.h"
 #include "std_core/data/files.h"
 #include "std_core/graphics/imagefile.h"
-#include "support/documentbuilder.h"
 #include "support/dialoganswerer.h"
+#include "support/documentbuilder.h"
 #include "support/richdocument.h"
 #include "support/screenshots.h"
 #include "support/tempfolder.h"
@@ -129,7 +129,6 @@ protected:
         const std::string path = home.temp().file("rich.snf");
         if (QFile::exists(QString::fromStdString(path))) return path;
         docfixture::Rich rich = docfixture::makeRich();
-        rich.doc->setCurrentLayer(rich.a);
         TempFolder work;
         EXPECT_TRUE(rich.doc->saveProject(work.path() + "/", path, false));
         return path;
@@ -141,7 +140,7 @@ protected:
     }
 };
 
-// A left click, or a right press, on the canvas at a point of the current document.
+// Where a point of the current document lies in the canvas window.
 QPoint canvasPoint(const qtMainAppWindow& window, float x, float y) {
     const Document* document = window.documents->currentDocument();
     const ViewRect r = window.canvasWindow->getView().canvasRectInWindow();
