@@ -26,6 +26,7 @@
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QFontInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -237,6 +238,14 @@ TEST_F(MainWindowMenusTest, LayerItemsResizeProjectAndThePresetMenus) {
     const QList<QAction*> addEntries = w->layerEffectsWindow->addEffectMenu->actions();
     ASSERT_FALSE(addEntries.isEmpty());
     EXPECT_EQ(addEntries.first(), w->menus.panelEffectPresetsMenu->menuAction());
+    // Parentless, the presets menus still show the font of the menus they open from.
+    const auto shownPixels = [](QMenu* menu) {
+        menu->ensurePolished();
+        return QFontInfo(menu->font()).pixelSize();
+    };
+    EXPECT_EQ(shownPixels(w->menus.panelEffectPresetsMenu.get()),
+              shownPixels(w->layerEffectsWindow->addEffectMenu));
+    EXPECT_EQ(shownPixels(w->menus.effectPresetsMenu.get()), shownPixels(w->menus.topMenus[0]));
 }
 
 TEST_F(MainWindowMenusTest, SaveAsAddsTheExtensionAndOpenRecentReopensTheFile) {
