@@ -14,6 +14,7 @@
 #include "interface/widgets/qteffectwidgetdropdown.h"
 #include "interface/widgets/qtimagebutton.h"
 #include "interface/widgets/qtstackablewidget.h"
+#include "shownwindow.h"
 #include "std_core/data/files.h"
 #include "support/dialoganswerer.h"
 #include "support/documentbuilder.h"
@@ -138,19 +139,8 @@ protected:
     DataHome home;
     std::unique_ptr<ScriptedDialogAnswerer> answerer = std::make_unique<ScriptedDialogAnswerer>();
 
-    // The what's-new box would otherwise come after the first show of every window.
-    void SetUp() override {
-        Preferences seed((appDataLocation().toStdString() + "/Preferences.xml").c_str());
-        seed.set(prefkeys::kNewFeaturesPopupVersion, 43);
-    }
-    std::unique_ptr<qtMainAppWindow> shownWindow() {
-        auto window = std::make_unique<qtMainAppWindow>();
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        // Shortcuts reach only the active window.
-        QApplication::setActiveWindow(window.get());
-        return window;
-    }
+    void SetUp() override { seedMainWindowPreferences(); }
+    std::unique_ptr<qtMainAppWindow> shownWindow() { return showMainWindow(); }
     std::string folder(const char* name) const {
         const std::string path = home.temp().file(name);
         EXPECT_TRUE(ensureDirectory(path));
@@ -361,11 +351,14 @@ TEST_F(UnsavedChangesTest, EditsWithoutAnUndoStepAndAnEditAfterSaveAndUndoAsk) {
              modes->showPopup();
              QTest::keyClick(modes->view(), Qt::Key_Down);
              QTest::keyClick(modes->view(), Qt::Key_Return);
+             EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
              EXPECT_EQ(layer->blendMode, mode + 1);
          }},
         {"reference layer",
          [&] {
-             QTest::mousePress(w->layerEffectsWindow->referenceButton, Qt::LeftButton);
+             // The button acts on the press; the release keeps the held buttons of later tests
+             // right.
+             QTest::mouseClick(w->layerEffectsWindow->referenceButton, Qt::LeftButton);
              EXPECT_TRUE(layer->reference);
          }},
         {"reference images shown",
