@@ -158,12 +158,13 @@ enum Answer {
     ANSWER_CANCEL,
     ANSWER_DONT_SAVE,
     ANSWER_SAVE,
+    ANSWER_SAVE_AS, // the Save of a document without a file, named in the dialog
     ANSWER_SAVE_FAILS,
     ANSWER_SAVE_AS_CANCELLED,
 };
 const char* const kRouteNames[] = {"New Project", "Open", "Open Recent", "a drop", "close"};
-const char* const kAnswerNames[] = {"Cancel", "Don't Save", "Save", "a failing Save",
-                                    "a cancelled Save As"};
+const char* const kAnswerNames[] = {"Cancel",  "Don't Save",     "Save",
+                                    "Save As", "a failing Save", "a cancelled Save As"};
 
 } // namespace
 
@@ -173,20 +174,30 @@ const char* const kAnswerNames[] = {"Cancel", "Don't Save", "Save", "a failing S
 TEST_F(UnsavedChangesTest, EveryReplacingCommandAgainstEveryAnswer) {
     const std::string projects = folder("projects");
     const std::string earlier = projects + "/earlier.snf";
+    const std::string named = projects + "/named.snf";
     const std::string other = home.temp().file("other.snf");
     writeProjectFile(other, 5, 3);
+    // One window serves a route until a case closes it: a window costs more than a case.
+    std::unique_ptr<qtMainAppWindow> w;
     for (const Route route :
          {ROUTE_NEW_PROJECT, ROUTE_OPEN, ROUTE_OPEN_RECENT, ROUTE_DROP, ROUTE_CLOSE}) {
-        for (const Answer answer : {ANSWER_CANCEL, ANSWER_DONT_SAVE, ANSWER_SAVE, ANSWER_SAVE_FAILS,
-                                    ANSWER_SAVE_AS_CANCELLED}) {
+        for (const Answer answer : {ANSWER_CANCEL, ANSWER_DONT_SAVE, ANSWER_SAVE, ANSWER_SAVE_AS,
+                                    ANSWER_SAVE_FAILS, ANSWER_SAVE_AS_CANCELLED}) {
             SCOPED_TRACE(testing::Message()
                          << kRouteNames[route] << " after " << kAnswerNames[answer]);
+            ::unlink(named.c_str());
             writeProjectFile(earlier, 8, 8, 1);
             const std::string earlierBytes = readBytesFile(earlier);
-            auto w = shownWindow();
+            if (!w || !w->isVisible()) {
+                w.reset();
+                w = shownWindow();
+            }
             startNewAnswerer();
-            // A cancelled Save As needs a document that has no file yet.
-            if (answer == ANSWER_SAVE_AS_CANCELLED) {
+            // The question's Save goes through Save As for a document that has no file yet.
+            const bool withoutFile = answer == ANSWER_SAVE_AS || answer == ANSWER_SAVE_AS_CANCELLED;
+            if (withoutFile) {
+                w->documents->clear();
+                w->currentPath = QMString();
                 w->documents->addDocument(8, 8);
                 w->refreshForDocument();
             } else {
@@ -200,15 +211,16 @@ TEST_F(UnsavedChangesTest, EveryReplacingCommandAgainstEveryAnswer) {
             const std::string before = dumpDocument(*document);
             const std::string path = w->currentPath.toStdString();
 
-            const bool goesOn = answer == ANSWER_DONT_SAVE || answer == ANSWER_SAVE;
+            const bool goesOn =
+                answer == ANSWER_DONT_SAVE || answer == ANSWER_SAVE || answer == ANSWER_SAVE_AS;
             std::vector<DialogKind> expected = {DIALOG_MESSAGE_BOX};
             answerer->replyIndex(answer == ANSWER_CANCEL ? 0 : answer == ANSWER_DONT_SAVE ? 1 : 2);
             if (answer == ANSWER_SAVE_FAILS) {
                 answerer->replyIndex(0);
                 expected.push_back(DIALOG_MESSAGE_BOX);
             }
-            if (answer == ANSWER_SAVE_AS_CANCELLED) {
-                answerer->replyPath("");
+            if (withoutFile) {
+                answerer->replyPath(answer == ANSWER_SAVE_AS ? named : "");
                 expected.push_back(DIALOG_SAVE_FILE);
             }
             if (goesOn && route == ROUTE_NEW_PROJECT) {
@@ -254,7 +266,12 @@ TEST_F(UnsavedChangesTest, EveryReplacingCommandAgainstEveryAnswer) {
             } else {
                 EXPECT_EQ(readBytesFile(earlier), earlierBytes);
             }
-            EXPECT_EQ(entriesOf(projects), QStringList{"earlier.snf"});
+            if (answer == ANSWER_SAVE_AS) {
+                EXPECT_EQ(layersInFile(named), 1) << "the save holds the added layer";
+                EXPECT_EQ(entriesOf(projects), (QStringList{"earlier.snf", "named.snf"}));
+            } else {
+                EXPECT_EQ(entriesOf(projects), QStringList{"earlier.snf"});
+            }
             EXPECT_EQ(tempRootEntries(), QStringList());
 
             if (!goesOn) {
