@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -126,6 +127,12 @@ void clickRecentEntry(qtMainAppWindow& w, const std::string& path) {
     ASSERT_NE(entry, nullptr) << path;
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
     menu->hide();
+}
+
+// The close a window manager asks for, a spontaneous event as the user's click on the title bar
+// gives; true when the window closed.
+bool closeAsTheUserDoes(qtMainAppWindow& w) {
+    return w.windowHandle()->close();
 }
 
 std::vector<DialogKind> kindsOf(const std::vector<DialogRequest>& requests) {
@@ -249,7 +256,7 @@ TEST_F(UnsavedChangesTest, EveryReplacingCommandAgainstEveryAnswer) {
                     dropFile(*w, other);
                     break;
                 case ROUTE_CLOSE:
-                    w->close();
+                    closeAsTheUserDoes(*w);
                     break;
                 }
             }
@@ -394,7 +401,7 @@ TEST_F(UnsavedChangesTest, EditsWithoutAnUndoStepAndAnEditAfterSaveAndUndoAsk) {
         EXPECT_EQ(document->undoStack.changeCounter, 0) << "no undo step";
         EXPECT_TRUE(document->hasUnsavedChanges());
         answerer->replyIndex(0);
-        EXPECT_FALSE(w->close());
+        EXPECT_FALSE(closeAsTheUserDoes(*w));
         ASSERT_EQ(answerer->requests().size(), ++asked);
         EXPECT_TRUE(answerer->requests().back().text.contains("save the changes"));
     }
@@ -409,10 +416,10 @@ TEST_F(UnsavedChangesTest, EditsWithoutAnUndoStepAndAnEditAfterSaveAndUndoAsk) {
     addLayer(*w);
     EXPECT_TRUE(document->hasUnsavedChanges());
     answerer->replyIndex(0);
-    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(closeAsTheUserDoes(*w));
     EXPECT_EQ(answerer->requests().size(), ++asked);
     answerer->replyIndex(1);
-    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(closeAsTheUserDoes(*w));
     EXPECT_EQ(answerer->requests().size(), ++asked);
 }
 
