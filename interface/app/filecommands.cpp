@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,9 @@ bool saveProjectToPath(FileCommandHost& host, const QMString& path, bool asTempl
     const QMString folder = makeUniqueTempFolder();
     host.preferences->set(prefkeys::kLastSaveDirectory, path.directory(), true);
     if (!asTemplate) *host.projectName = path.fileName();
+    // What the file records is stamped on the document; a failed write leaves it as it was.
+    std::vector<QMRGBColor> palette = document->palette;
+    const int profileId = document->colorProfileId;
     takeChooserPalette(host, *document);
     document->colorProfileId = host.colorScheme ? *host.colorScheme : -1;
     const bool saved = folder.length() > 0 &&
@@ -114,6 +119,10 @@ bool saveProjectToPath(FileCommandHost& host, const QMString& path, bool asTempl
         *host.currentPath = path;
         document->markSaved();
         document->loadIncomplete = false;
+    }
+    if (!saved) {
+        document->palette = std::move(palette);
+        document->colorProfileId = profileId;
     }
     if (folder.length() > 0) removeFolderRecursively(folder);
     addRecentFile(*host.preferences, path);
