@@ -377,7 +377,11 @@ void qtCanvasWindow::mouseMoveEvent(QMouseEvent* event) {
     const Qt::MouseButtons buttons = event->buttons();
     if (buttons != Qt::RightButton && buttons != Qt::MiddleButton) {
         if (Document* document = toolDocument(event->modifiers()))
-            if (currentTool()->canvasMouseMoveEvent(event, document, view.matrix)) return;
+            if (currentTool()->canvasMouseMoveEvent(event, document, view.matrix)) {
+                // Else a drag that comes back to where it was pressed would lose that move.
+                lastMousePos = position;
+                return;
+            }
     }
     if (buttons == Qt::NoButton) return;
     event->accept();
