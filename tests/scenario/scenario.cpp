@@ -40,7 +40,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <cstdlib>
 
 namespace {
@@ -98,14 +97,9 @@ int opaquePixels(const IntImage& image) {
     return count;
 }
 
-// The dump as the project file keeps it (six decimals, no edit state), less two things a reload
-// does not give back today: the tweening flag of pixel layers and the vector shape's exact
-// hash. Both are listed as open faults; the renders are still compared byte for byte.
+// The dump as the project file keeps it: six decimals, no edit state.
 std::string comparableDump(const Document& document) {
-    std::string dump = dumpDocument(document, DumpOptions{false, false});
-    dump = std::regex_replace(dump, std::regex(" tweening [01]"), " tweening ?");
-    dump = std::regex_replace(dump, std::regex(" shape #[0-9a-f]+"), " shape #?");
-    return dump;
+    return dumpDocument(document, DumpOptions{false, false});
 }
 
 } // namespace
