@@ -833,9 +833,18 @@ void Scenario::saveAs() {
     const std::string typed = home_.temp().file("My Project");
     savedPath_ = typed + ".snf";
     answerer_.replyPath(typed);
+    const std::string unsaved = comparableDump(*d);
     trigger("Save Project As\u2026");
-    // Saving stores the colour scheme in the document: the dump is taken with it.
+    // Saving records the colour-management choice (and the chooser's palette, here the
+    // document's already) in the document, so that the file keeps what was on screen; nothing
+    // else changes, and the reopened document is compared with the saved one.
     dumpBeforeSave_ = comparableDump(*d);
+    std::string expected = unsaved;
+    const std::size_t profile = expected.find(" profile ");
+    ASSERT_NE(profile, std::string::npos);
+    expected.replace(profile, expected.find('\n') - profile,
+                     " profile " + std::to_string(window_->colorScheme));
+    EXPECT_EQ(dumpBeforeSave_, expected);
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(savedPath_))) << savedPath_;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(typed)));
     EXPECT_EQ(d->undoStack.changeCounter, 0);
@@ -859,8 +868,7 @@ void Scenario::reopen() {
     Document* d = document();
     ASSERT_NE(d, nullptr);
     EXPECT_NE(d, old);
-    // Known: opening rebuilds the display four times (each refresh and the scheme switch).
-    EXPECT_LE(rebuilds() - before, 4);
+    EXPECT_EQ(rebuilds() - before, 1) << "opening rebuilds the display once";
     EXPECT_EQ(window_->currentPath.toStdString(), savedPath_);
     EXPECT_FALSE(d->hasUnsavedChanges());
     EXPECT_EQ(comparableDump(*d), dumpBeforeSave_);

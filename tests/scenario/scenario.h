@@ -86,7 +86,8 @@ public:
     Document* document() const;
     // The project file step 9 wrote ("…/My Project.snf").
     const std::string& savedPath() const { return savedPath_; }
-    // The canonical dump and each frame's render at the pixel size, taken just before saving.
+    // The canonical dump of the document as saved (the save records the colour-management
+    // choice in it) and each frame's render at the pixel size, taken just before saving.
     const std::string& dumpBeforeSave() const { return dumpBeforeSave_; }
     const std::vector<IntImage>& rendersBeforeSave() const { return rendersBeforeSave_; }
     // A pixel (document pixel coordinates of the 32 x 32 render) where the Glow keyed at frame 2
