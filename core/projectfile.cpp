@@ -152,8 +152,10 @@ public:
         e.setAttribute("fxtochildren", flag(layer.fxToChildren));
         e.setAttribute("opacity", formatFixed6(layer.opacity));
         e.setAttribute("reference", flag(layer.reference));
+        // The flag as set, also where frame 0 cannot tween: a pixel layer has no use for it, but
+        // its settings pasted onto a vector layer carry it, and it must survive a reload.
+        e.setAttribute("tweening", flag(layer.tweening));
         const FrameImageData* first = layer.frames[0].image.get();
-        e.setAttribute("tweening", flag(layer.tweening && (!first || first->canTween())));
         e.setAttribute("blendmode", intText(layer.blendMode));
         writeLayerState(e, layer);
 

@@ -565,6 +565,12 @@ FileCommandHost qtMainAppWindow::fileCommandHost() {
     host.askToSaveChanges = [this] { return askToSaveChanges(); };
     host.refreshForDocument = [this] { refreshForDocument(); };
     host.rebuildDisplay = [this] { canvasWindow->rebuildDisplay(true, nullptr); };
+    host.holdDisplay = [this](bool held) {
+        if (held)
+            canvasWindow->holdRebuilds();
+        else
+            canvasWindow->releaseRebuilds();
+    };
     host.setColorManagementScheme = [this](int index) { setColorManagementScheme(index); };
     host.chooserPalette = [this] { return colorChooser->palette; };
     host.showPalette = [this](const QMArray<QMRGBColor>& palette) {

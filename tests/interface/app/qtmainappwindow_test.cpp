@@ -413,6 +413,40 @@ TEST_F(MainWindowTest, PanelSignalsRebuildTheDisplayOnce) {
     EXPECT_FALSE(w->canvasWindow->getUpdateTimer()->isActive());
 }
 
+// Opening refreshes the panels, applies the file's colour scheme and shows its palette, each of
+// which rebuilds the display on its own; the open as a whole composes once, for a project and
+// for an image alike.
+TEST_F(MainWindowTest, OpeningAFileRebuildsTheDisplayOnce) {
+    auto w = shownWindow();
+    Document* d = w->documents->addDocument(8, 8);
+    testdoc::addBitmapLayer(*d, testdoc::markedImage(8, 8, 1), "a");
+    w->refreshForDocument();
+    w->colorChooser->setPalette(QMArray<QMRGBColor>::fromStdVector({QMRGBColor(9, 8, 7, 255)}));
+    const std::string project = home.temp().file("once.snf");
+    w->currentPath = project.c_str();
+    ASSERT_TRUE(w->saveProject());
+    const QString image = QString::fromStdString(home.temp().file("once.png"));
+    QImage picture(5, 3, QImage::Format_ARGB32);
+    picture.fill(qRgba(10, 20, 30, 255));
+    ASSERT_TRUE(picture.save(image, "PNG"));
+
+    int before = rebuilds(*w);
+    w->openFile(project.c_str(), false);
+    const Document* opened = w->documents->currentDocument();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, d);
+    ASSERT_GE(opened->colorProfileId, 0);
+    ASSERT_FALSE(opened->palette.empty());
+    EXPECT_EQ(rebuilds(*w) - before, 1);
+    ASSERT_NE(w->canvasWindow->getComposite(), nullptr);
+    EXPECT_EQ(w->canvasWindow->getComposite()->getWidth(), opened->pixelWidth);
+
+    before = rebuilds(*w);
+    w->openFile(image.toUtf8().constData(), false);
+    EXPECT_EQ(rebuilds(*w) - before, 1);
+    EXPECT_EQ(w->canvasWindow->getComposite()->getWidth(), 5);
+}
+
 TEST_F(MainWindowTest, TogglePixelPreviewFlipsTheDocumentAndRebuilds) {
     auto w = shownWindow();
     int before = rebuilds(*w);
