@@ -9,7 +9,9 @@
 #include "support/x11resources.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -49,6 +51,15 @@ DialogReply fillSettingsForm(const DialogRequest& request, const RecordingChoice
                       << " fields";
         return DialogReply{0, {}};
     }
+    // The form inside a modal dialog, as the real OK/Cancel dialog holds it: otherwise the
+    // main window's shortcuts (Down picks the next palette colour) take the list's keys.
+    QDialog holder;
+    holder.setWindowModality(Qt::ApplicationModal);
+    request.content->setParent(&holder);
+    request.content->show();
+    holder.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    QApplication::setActiveWindow(&holder);
     choose(combos[0], choice.formatIndex);
     edits[0]->selectAll();
     QTest::keyClicks(edits[0], QString::number(choice.qualityPercent));
@@ -57,6 +68,7 @@ DialogReply fillSettingsForm(const DialogRequest& request, const RecordingChoice
     choose(combos[2], choice.wholeScreen ? 1 : 0);
     EXPECT_EQ(combos[0]->currentText().toStdString(), kTimelapseFormats[choice.formatIndex]);
     EXPECT_EQ(combos[1]->currentText().toStdString(), kTimelapseSpeeds[choice.speedIndex].label);
+    request.content->setParent(nullptr);
     return DialogReply{1, {}};
 }
 
