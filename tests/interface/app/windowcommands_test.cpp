@@ -6,6 +6,7 @@
 #include "core/document.h"
 #include "datahome.h"
 #include "interface/app/preferences.h"
+#include "interface/canvas/qtcanvaswindow.h"
 #include "std_core/data/files.h"
 #include "std_core/graphics/gifwriter.h"
 #include "std_core/graphics/imagefile.h"
@@ -68,10 +69,13 @@ protected:
         w->refreshForDocument();
         return w->documents->currentDocument();
     }
-    void trigger(const char* item) {
+    // Runs a menu item; the canvas display's rebuilds it caused.
+    int trigger(const char* item) {
         QAction* action = w->menus.actionsByName.at(item);
-        ASSERT_TRUE(action->isEnabled()) << item;
+        EXPECT_TRUE(action->isEnabled()) << item;
+        const int before = w->canvasWindow->getRebuildCount();
         action->trigger();
+        return w->canvasWindow->getRebuildCount() - before;
     }
     void select(Document& document, DocumentLayer* layer) {
         document.setCurrentLayer(layer);
@@ -137,7 +141,7 @@ TEST_F(WindowCommandsTest, PastedLayerEffectsAreTheCopiedOnesInOneStep) {
         select(*d, target);
         const std::string before = dumpDocument(*d);
         const int steps = undoSteps(*d);
-        trigger(replace ? "Paste Layer Effects (Replace)" : "Paste Layer Effects");
+        EXPECT_EQ(trigger(replace ? "Paste Layer Effects (Replace)" : "Paste Layer Effects"), 1);
         DocumentLayer* pasted = d->getCurrentLayer();
         ASSERT_EQ(pasted, target);
         ASSERT_EQ(target->effects.count, replace ? 2 : 3);
@@ -197,7 +201,7 @@ TEST_F(WindowCommandsTest, EachBakeKeepsTheRenderItReplacesAsOneStep) {
         const std::string dump = dumpDocument(*d);
         const int steps = undoSteps(*d);
 
-        trigger(c.item);
+        EXPECT_EQ(trigger(c.item), 1);
         const std::vector<IntImage> after = renders(*d);
         ASSERT_EQ(after.size(), before.size());
         for (std::size_t f = 0; f < before.size(); ++f)
@@ -270,7 +274,7 @@ TEST_F(WindowCommandsTest, FileMenuImportsJoinTheCurrentDocumentAsOneStep) {
                 return DialogReply{1, {}};
             });
         const std::size_t asked = answerer.requests().size();
-        trigger(c.item);
+        EXPECT_EQ(trigger(c.item), 1);
         EXPECT_EQ(answerer.requests().size(), asked + (c.file == std::string("sheet.png") ? 2 : 1));
         ASSERT_EQ(w->documents->currentDocument(), d) << "imported into the current document";
         ASSERT_EQ(d->master.children.count, layers + 1);
