@@ -4,8 +4,9 @@
 
 #include "core/document.h"
 #include "core/frameimagedata.h"
-#include "bench/benchimages.h"
 #include "std_core/graphics/intimage.h"
+
+#include "bench/benchimages.h"
 
 #include <cstdint>
 #include <memory>
