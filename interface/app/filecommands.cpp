@@ -17,7 +17,6 @@
 #include "std_core/qt/dialogs.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
@@ -224,10 +223,9 @@ ProcessLaunch newWindowLaunch(const QString& program, const QProcessEnvironment&
     return launch;
 }
 
-bool openNewWindow() {
+bool openNewWindow(const QString& program) {
     const ProcessLaunch launch =
-        newWindowLaunch(QCoreApplication::applicationFilePath(),
-                        QProcessEnvironment::systemEnvironment(), scaleFactorSetByProbe());
+        newWindowLaunch(program, QProcessEnvironment::systemEnvironment(), scaleFactorSetByProbe());
     std::printf("app is located at %s\n", launch.program.toUtf8().constData());
     std::printf("working directory %s\n", launch.workingDirectory.toUtf8().constData());
     QProcess process;

@@ -94,5 +94,6 @@ struct ProcessLaunch {
 };
 ProcessLaunch newWindowLaunch(const QString& program, const QProcessEnvironment& environment,
                               bool scaleSetByProbe);
-// Starts it detached, output to the null device; prints "could not start %s\n" on failure.
-bool openNewWindow();
+// Starts program as newWindowLaunch lays it out, detached, output to the null device; prints
+// "could not start %s\n" on failure. The window passes its own program.
+bool openNewWindow(const QString& program);

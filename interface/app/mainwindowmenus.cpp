@@ -184,7 +184,8 @@ PaletteCommandHost qtMainAppWindow::paletteCommandHost() {
 }
 
 void qtMainAppWindow::connectFileCommands() {
-    connectMenuCommand(menus, CMD_NEW_WINDOW, this, [](bool) { openNewWindow(); });
+    connectMenuCommand(menus, CMD_NEW_WINDOW, this,
+                       [this](bool) { openNewWindow(newWindowProgram); });
     connectMenuCommand(menus, CMD_NEW_PROJECT, this, [this](bool) { newProject(); });
     connectMenuCommand(menus, CMD_OPEN, this, [this](bool) { openProject(); });
     recentFilesHost = fileCommandHost();

@@ -104,6 +104,7 @@ qtMainAppWindow::qtMainAppWindow() : QMainWindow(nullptr) {
     QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/img/icon512.png"))));
     setWindowTitle(QStringLiteral("Strenna"));
     setAcceptDrops(true);
+    newWindowProgram = QCoreApplication::applicationFilePath();
 
     preferences = Preferences(preferencesFilePath(appDataLocation().toStdString()));
     preferences.set(prefkeys::kPreferencesVersion, 1, true);
