@@ -5,6 +5,8 @@
 // size is reported so that a save or load that expands every image would show.
 #include "core/document.h"
 #include "core/frameimagedata.h"
+#include "std_core/data/folderarchive.h"
+#include "std_core/data/qmstring.h"
 #include "std_core/graphics/intimage.h"
 #include "std_core/graphics/rawimage.h"
 
@@ -119,6 +121,31 @@ void BM_ProjectLoadSerial(benchmark::State& state) {
     projectLoad(state, false);
 }
 
+// The archive unpack of a load alone: the project's files written into a new work folder.
+void projectUnpack(benchmark::State& state, bool parallel) {
+    const Fixture f = makeFixture(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    const std::string path = scratch().path + "/unpack.snf";
+    if (!f.doc->saveProject(scratch().work(), path, false)) state.SkipWithError("save failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = scratch().work();
+        state.ResumeTiming();
+        if (!FolderArchive::unpack(QMString(path.c_str()), QMString(folder.c_str()), parallel))
+            state.SkipWithError("unpack failed");
+        state.PauseTiming();
+        fs::remove_all(folder);
+        state.ResumeTiming();
+    }
+    state.counters["MB_file"] = double(fs::file_size(path)) / 1e6;
+}
+
+void BM_ProjectUnpack(benchmark::State& state) {
+    projectUnpack(state, true);
+}
+void BM_ProjectUnpackSerial(benchmark::State& state) {
+    projectUnpack(state, false);
+}
+
 void BM_ProjectZstdCompress_Level5(benchmark::State& state) {
     const Fixture f = makeFixture(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     const std::vector<std::vector<std::uint8_t>> raws = rawImages(f);
@@ -173,5 +200,7 @@ PROJECT_CASES(BM_ProjectZstdCompress_Level5);
 PROJECT_CASES(BM_ProjectLoad);
 PROJECT_CASES(BM_ProjectLoadSerial);
 PROJECT_CASES(BM_ProjectZstdDecompress_Level5);
+PROJECT_CASES(BM_ProjectUnpack);
+PROJECT_CASES(BM_ProjectUnpackSerial);
 
 } // namespace

@@ -587,7 +587,8 @@ int Document::loadProject(const std::string& callerFolder, const std::string& pa
     const std::optional<std::string> unpacked = unpackFolder(callerFolder);
     if (!unpacked) return 0;
     const std::string& folder = *unpacked;
-    const bool whole = FolderArchive::unpack(QMString(path.c_str()), QMString(folder.c_str()));
+    const bool whole =
+        FolderArchive::unpack(QMString(path.c_str()), QMString(folder.c_str()), parallel);
     QMXmlNode root;
     if (!root.readFile(folder + kDocumentFile)) return 0;
     const QMXmlNode* document = root.findChild("document");
