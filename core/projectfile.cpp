@@ -314,8 +314,7 @@ BitmapData loadStoredBitmap(const std::string& folder, const std::string& name) 
     if (!image) return nullptr;
     auto data = std::make_shared<FrameImageDataBitmap>();
     data->fullImage = std::make_unique<IntImage>(std::move(*image));
-    data->updateContentBounds();
-    data->compact();
+    data->compact(); // finds the bounds too
     return data;
 }
 
