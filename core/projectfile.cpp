@@ -316,8 +316,7 @@ BitmapData loadStoredBitmap(const std::string& folder, const std::string& name) 
     if (!image) return nullptr;
     auto data = std::make_shared<FrameImageDataBitmap>();
     data->fullImage = std::make_unique<IntImage>(std::move(*image));
-    data->updateContentBounds();
-    data->compact();
+    data->compact(); // finds the bounds too
     return data;
 }
 
@@ -589,7 +588,8 @@ int Document::loadProject(const std::string& callerFolder, const std::string& pa
     const std::optional<std::string> unpacked = unpackFolder(callerFolder);
     if (!unpacked) return 0;
     const std::string& folder = *unpacked;
-    const bool whole = FolderArchive::unpack(QMString(path.c_str()), QMString(folder.c_str()));
+    const bool whole =
+        FolderArchive::unpack(QMString(path.c_str()), QMString(folder.c_str()), parallel);
     QMXmlNode root;
     if (!root.readFile(folder + kDocumentFile)) return 0;
     const QMXmlNode* document = root.findChild("document");
