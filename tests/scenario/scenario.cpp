@@ -29,6 +29,7 @@
 #include "support/documentdump.h"
 #include "support/imagebuilder.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -753,9 +754,15 @@ void Scenario::buildTimeline() {
     typeInto(fps, QStringLiteral("4"));
     EXPECT_FLOAT_EQ(d->animation.framesPerSecond, 4.0f);
     QComboBox* mode = timeline->playbackModeRow->comboBox;
-    // Offscreen, neither the arrow keys nor a typed letter reach the box's items; the choice
-    // goes in as its pop-up list would set it.
-    mode->setCurrentIndex(ANIMATION_PING_PONG);
+    // Picked in the box's pop-up list opened by a click: with the main window active, Down is
+    // its "Next Palette Colour" shortcut and never reaches a closed box.
+    QTest::mouseClick(mode, Qt::LeftButton);
+    QAbstractItemView* list = mode->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+    for (int i = mode->currentIndex(); i < ANIMATION_PING_PONG; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 2000));
     EXPECT_EQ(d->animation.animationStyle, ANIMATION_PING_PONG);
     QTest::mouseClick(timeline->getClickCatcher(), Qt::LeftButton, {}, QPoint(20000, 20000));
 
