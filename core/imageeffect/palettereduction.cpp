@@ -8,7 +8,10 @@
 #include "core/imageeffect/effectutil.h"
 #include "std_core/platform/parallel.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,22 +87,55 @@ QMArray<QMRGBColor> refinePalette(const IntImage& image, const QMArray<QMRGBColo
     });
 
     // Each colour's sum runs over its own pixels in memory order, so the colours can be summed
-    // side by side without changing a single addition.
+    // side by side without changing a single addition. The pixels are first listed colour by
+    // colour, in memory order within each colour: bands of rows count their members of every
+    // colour, and each band then places its members after those of the bands above it.
+    const int bands = std::min(height, 64);
+    auto bandRows = [height, bands](int band) {
+        return std::pair<int, int>{int(std::int64_t(height) * band / bands),
+                                   int(std::int64_t(height) * (band + 1) / bands)};
+    };
+    // place[band × count + colour]: first a count, then where the band's next member goes.
+    std::vector<std::size_t> place(std::size_t(bands) * std::size_t(count), 0);
+    parallelFor(bands, [&](int band) {
+        const auto [top, bottom] = bandRows(band);
+        std::size_t* c = place.data() + std::size_t(band) * std::size_t(count);
+        const std::int32_t* b = bucket.data() + std::size_t(top) * std::size_t(width);
+        const std::int32_t* end = bucket.data() + std::size_t(bottom) * std::size_t(width);
+        for (; b != end; ++b)
+            if (*b >= 0) ++c[*b];
+    });
+    std::vector<std::size_t> first(std::size_t(count) + 1, 0);
+    for (int j = 0; j < count; ++j) {
+        std::size_t at = first[std::size_t(j)];
+        for (int band = 0; band < bands; ++band) {
+            std::size_t& c = place[std::size_t(band) * std::size_t(count) + std::size_t(j)];
+            const std::size_t here = c;
+            c = at;
+            at += here;
+        }
+        first[std::size_t(j) + 1] = at;
+    }
+    std::vector<std::size_t> members(first.back());
+    parallelFor(bands, [&](int band) {
+        const auto [top, bottom] = bandRows(band);
+        std::size_t* c = place.data() + std::size_t(band) * std::size_t(count);
+        for (std::size_t i = std::size_t(top) * std::size_t(width);
+             i < std::size_t(bottom) * std::size_t(width); ++i)
+            if (bucket[i] >= 0) members[c[bucket[i]]++] = i;
+    });
+
     std::vector<double> sums(std::size_t(count) * 3, 0.0);
     parallelFor(count, [&](int j) {
-        std::int64_t members = 0;
-        for (std::int32_t b : bucket) members += b == j;
-        if (members == 0) return;
-        const double s = 1.0 / double(members);
+        const std::size_t begin = first[std::size_t(j)], end = first[std::size_t(j) + 1];
+        if (begin == end) return;
+        const double s = 1.0 / double(std::int64_t(end - begin));
         double sum[3] = {0.0, 0.0, 0.0};
-        const std::uint8_t* p = data;
-        for (std::int32_t b : bucket) {
-            if (b == j) {
-                sum[0] += double(p[0]) * s;
-                sum[1] += double(p[1]) * s;
-                sum[2] += double(p[2]) * s;
-            }
-            p += 4;
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::uint8_t* p = data + members[k] * 4;
+            sum[0] += double(p[0]) * s;
+            sum[1] += double(p[1]) * s;
+            sum[2] += double(p[2]) * s;
         }
         for (int k = 0; k < 3; ++k) sums[3 * std::size_t(j) + std::size_t(k)] = sum[k];
     });
