@@ -104,4 +104,68 @@ inline NearestMatch nearestColor(const std::uint8_t* pixel, const RGBf* palette,
                                            : nearestLastLeTruncated(pixel, palette, count);
 }
 
+// A palette's entries four to a vector, for searching it once per pixel of a whole image: each
+// lane takes the squared distance exactly as sqDist does (the same single-precision steps in the
+// same order), so both searches give the results of the functions above. A palette with an
+// entry that is not finite keeps to those functions, whose NaN handling it needs; the lanes
+// beyond the last entry hold infinities, which neither tie rule ever picks.
+class PaletteLanes {
+public:
+    PaletteLanes(const RGBf* palette, int count);
+    NearestMatch nearestLastLeTruncated(const std::uint8_t* pixel) const;
+    NearestMatch nearestFirstStrict(const std::uint8_t* pixel) const;
+
+private:
+    typedef float Float4 __attribute__((vector_size(16)));
+    std::vector<Float4> r_, g_, b_;
+    const RGBf* palette_;
+    int count_;
+    bool lanes_ = false;
+};
+
+inline NearestMatch PaletteLanes::nearestLastLeTruncated(const std::uint8_t* pixel) const {
+    if (!lanes_) return colormatch::nearestLastLeTruncated(pixel, palette_, count_);
+    NearestMatch best;
+    std::uint32_t bestDistance = 195075u;
+    best.index = 0;
+    const float pr = float(pixel[0]), pg = float(pixel[1]), pb = float(pixel[2]);
+    for (std::size_t group = 0; group < r_.size(); ++group) {
+        const Float4 dr = pr - r_[group];
+        const Float4 dg = pg - g_[group];
+        const Float4 db = pb - b_[group];
+        const Float4 d = dr * dr + dg * dg + db * db;
+        for (int lane = 0; lane < 4; ++lane) {
+            const float v = d[lane];
+            const std::uint32_t truncated =
+                !(v > 0.0f) ? 0u : (v >= 4294967040.0f ? 4294967040u : std::uint32_t(v));
+            if (truncated <= bestDistance) {
+                best.index = int(group * 4) + lane;
+                bestDistance = truncated;
+            }
+        }
+    }
+    best.distance = float(bestDistance);
+    return best;
+}
+
+inline NearestMatch PaletteLanes::nearestFirstStrict(const std::uint8_t* pixel) const {
+    if (!lanes_) return colormatch::nearestFirstStrict(pixel, palette_, count_);
+    NearestMatch best;
+    const float pr = float(pixel[0]), pg = float(pixel[1]), pb = float(pixel[2]);
+    for (std::size_t group = 0; group < r_.size(); ++group) {
+        const Float4 dr = pr - r_[group];
+        const Float4 dg = pg - g_[group];
+        const Float4 db = pb - b_[group];
+        const Float4 d = dr * dr + dg * dg + db * db;
+        for (int lane = 0; lane < 4; ++lane) {
+            const int j = int(group * 4) + lane;
+            if (j == 0 || d[lane] < best.distance) {
+                best.index = j;
+                best.distance = d[lane];
+            }
+        }
+    }
+    return best;
+}
+
 } // namespace colormatch

@@ -37,6 +37,7 @@ void mapToNearestColor(IntImage& image, const QMArray<QMRGBColor>& search,
         written[3 * j + 1] = effectutil::saturateByte(c.g);
         written[3 * j + 2] = effectutil::saturateByte(c.b);
     }
+    const colormatch::PaletteLanes lanes(palette.data(), count);
     const int width = image.getWidth();
     std::uint8_t* data = image.getData8();
     parallelFor(image.getHeight(), [&](int y) {
@@ -47,7 +48,7 @@ void mapToNearestColor(IntImage& image, const QMArray<QMRGBColor>& search,
         for (int x = 0; x < width; ++x, p += 4) {
             const std::uint32_t rgb = ColorIndexMap::pack(p);
             if (rgb != previous) {
-                j = colormatch::nearestFirstStrict(p, palette.data(), count).index;
+                j = lanes.nearestFirstStrict(p).index;
                 previous = rgb;
             }
             p[0] = written[3 * j];
@@ -65,6 +66,7 @@ QMArray<QMRGBColor> refinePalette(const IntImage& image, const QMArray<QMRGBColo
     const int height = image.getHeight();
     const std::uint8_t* data = image.getData8();
 
+    const colormatch::PaletteLanes lanes(entries.data(), count);
     // -1 marks a transparent pixel, which joins no bucket.
     std::vector<std::int32_t> bucket(std::size_t(width) * std::size_t(height));
     parallelFor(height, [&](int y) {
@@ -79,7 +81,7 @@ QMArray<QMRGBColor> refinePalette(const IntImage& image, const QMArray<QMRGBColo
             }
             const std::uint32_t rgb = ColorIndexMap::pack(p);
             if (rgb != previous) {
-                nearest = colormatch::nearestLastLeTruncated(p, entries.data(), count).index;
+                nearest = lanes.nearestLastLeTruncated(p).index;
                 previous = rgb;
             }
             b[x] = nearest;
