@@ -56,10 +56,7 @@ BENCHMARK(BM_IntImageMod_Contrast_RGBA8)
     ->UseRealTime();
 
 void runEffect(benchmark::State& state, ImageEffect& effect) {
-    const int size = int(state.range(0));
-    const IntImage source = effectfixture::photo(size);
-    effectfixture::FixtureLayer layer(size);
-    timeEffectApply(state, effect, source, effectfixture::context(size, &layer));
+    timeEffectOnLayer(state, effect, effectfixture::photo(int(state.range(0))));
 }
 
 void BM_Effect_Color_Adjustments_AllFour_Photo(benchmark::State& state) {
