@@ -114,9 +114,14 @@ public:
     PaletteLanes(const RGBf* palette, int count);
     NearestMatch nearestLastLeTruncated(const std::uint8_t* pixel) const;
     NearestMatch nearestFirstStrict(const std::uint8_t* pixel) const;
+    // The indices the two searches give for four consecutive RGBA pixels, each pixel in a lane
+    // and the entries in turn.
+    void nearestLastLeTruncated4(const std::uint8_t* pixels, int index[4]) const;
+    void nearestFirstStrict4(const std::uint8_t* pixels, int index[4]) const;
 
 private:
     typedef float Float4 __attribute__((vector_size(16)));
+    typedef std::int32_t Int4 __attribute__((vector_size(16)));
     std::vector<Float4> r_, g_, b_;
     const RGBf* palette_;
     int count_;
@@ -134,18 +139,76 @@ inline NearestMatch PaletteLanes::nearestLastLeTruncated(const std::uint8_t* pix
         const Float4 dg = pg - g_[group];
         const Float4 db = pb - b_[group];
         const Float4 d = dr * dr + dg * dg + db * db;
+        // The distances are finite and not negative. Below 2^31 one conversion truncates all
+        // four as the saturating one does; a lane at or above it lies beyond 195075, where no
+        // entry is ever taken, and takes the largest int instead.
+        const Int4 small = d < 2147483648.0f;
+        const Int4 whole =
+            __builtin_convertvector(small ? d : Float4{0.0f, 0.0f, 0.0f, 0.0f}, Int4);
+        const Int4 truncated = small ? whole : Int4{2147483647, 2147483647, 2147483647, 2147483647};
         for (int lane = 0; lane < 4; ++lane) {
-            const float v = d[lane];
-            const std::uint32_t truncated =
-                !(v > 0.0f) ? 0u : (v >= 4294967040.0f ? 4294967040u : std::uint32_t(v));
-            if (truncated <= bestDistance) {
-                best.index = int(group * 4) + lane;
-                bestDistance = truncated;
-            }
+            const std::uint32_t v = std::uint32_t(truncated[lane]);
+            const bool take = v <= bestDistance;
+            best.index = take ? int(group * 4) + lane : best.index;
+            bestDistance = take ? v : bestDistance;
         }
     }
     best.distance = float(bestDistance);
     return best;
+}
+
+inline void PaletteLanes::nearestLastLeTruncated4(const std::uint8_t* pixels, int index[4]) const {
+    if (!lanes_) {
+        for (int k = 0; k < 4; ++k)
+            index[k] = colormatch::nearestLastLeTruncated(pixels + 4 * k, palette_, count_).index;
+        return;
+    }
+    const std::uint8_t* p = pixels;
+    const Float4 pr = {float(p[0]), float(p[4]), float(p[8]), float(p[12])};
+    const Float4 pg = {float(p[1]), float(p[5]), float(p[9]), float(p[13])};
+    const Float4 pb = {float(p[2]), float(p[6]), float(p[10]), float(p[14])};
+    Int4 best = {195075, 195075, 195075, 195075};
+    Int4 chosen = {0, 0, 0, 0};
+    for (int j = 0; j < count_; ++j) {
+        const Float4 dr = pr - palette_[j].r;
+        const Float4 dg = pg - palette_[j].g;
+        const Float4 db = pb - palette_[j].b;
+        const Float4 d = dr * dr + dg * dg + db * db;
+        // As in the one-pixel search: below 2^31 the conversion is the saturating one, and a
+        // distance at or above it is never taken.
+        const Int4 small = d < 2147483648.0f;
+        const Int4 whole =
+            __builtin_convertvector(small ? d : Float4{0.0f, 0.0f, 0.0f, 0.0f}, Int4);
+        const Int4 truncated = small ? whole : Int4{2147483647, 2147483647, 2147483647, 2147483647};
+        const Int4 take = truncated <= best;
+        best = take ? truncated : best;
+        chosen = take ? Int4{j, j, j, j} : chosen;
+    }
+    for (int k = 0; k < 4; ++k) index[k] = chosen[k];
+}
+
+inline void PaletteLanes::nearestFirstStrict4(const std::uint8_t* pixels, int index[4]) const {
+    if (!lanes_) {
+        for (int k = 0; k < 4; ++k)
+            index[k] = colormatch::nearestFirstStrict(pixels + 4 * k, palette_, count_).index;
+        return;
+    }
+    const std::uint8_t* p = pixels;
+    const Float4 pr = {float(p[0]), float(p[4]), float(p[8]), float(p[12])};
+    const Float4 pg = {float(p[1]), float(p[5]), float(p[9]), float(p[13])};
+    const Float4 pb = {float(p[2]), float(p[6]), float(p[10]), float(p[14])};
+    Float4 best = {0.0f, 0.0f, 0.0f, 0.0f};
+    Int4 chosen = {0, 0, 0, 0};
+    for (int j = 0; j < count_; ++j) {
+        const Float4 dr = pr - palette_[j].r;
+        const Float4 dg = pg - palette_[j].g;
+        const Float4 db = pb - palette_[j].b;
+        const Float4 d = dr * dr + dg * dg + db * db;
+        const Int4 take = j == 0 ? Int4{-1, -1, -1, -1} : Int4(d < best);
+        best = take ? d : best;
+        chosen = take ? Int4{j, j, j, j} : chosen;
+    }
+    for (int k = 0; k < 4; ++k) index[k] = chosen[k];
 }
 
 inline NearestMatch PaletteLanes::nearestFirstStrict(const std::uint8_t* pixel) const {
@@ -159,10 +222,9 @@ inline NearestMatch PaletteLanes::nearestFirstStrict(const std::uint8_t* pixel) 
         const Float4 d = dr * dr + dg * dg + db * db;
         for (int lane = 0; lane < 4; ++lane) {
             const int j = int(group * 4) + lane;
-            if (j == 0 || d[lane] < best.distance) {
-                best.index = j;
-                best.distance = d[lane];
-            }
+            const bool take = j == 0 || d[lane] < best.distance;
+            best.index = take ? j : best.index;
+            best.distance = take ? d[lane] : best.distance;
         }
     }
     return best;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -45,7 +46,23 @@ void mapToNearestColor(IntImage& image, const QMArray<QMRGBColor>& search,
         // Runs of one colour are common in sprites; their search is done once.
         std::uint32_t previous = 0xFFFFFFFFu;
         int j = 0;
-        for (int x = 0; x < width; ++x, p += 4) {
+        int x = 0;
+        // Four pixels that are not all of one colour are searched together.
+        for (; x + 4 <= width; x += 4, p += 16) {
+            const std::uint32_t first = ColorIndexMap::pack(p);
+            if (first == previous && ColorIndexMap::pack(p + 4) == first &&
+                ColorIndexMap::pack(p + 8) == first && ColorIndexMap::pack(p + 12) == first) {
+                for (int k = 0; k < 4; ++k) std::memcpy(p + 4 * k, &written[3 * std::size_t(j)], 3);
+                continue;
+            }
+            int four[4];
+            lanes.nearestFirstStrict4(p, four);
+            for (int k = 0; k < 4; ++k)
+                std::memcpy(p + 4 * k, &written[3 * std::size_t(four[k])], 3);
+            previous = ColorIndexMap::pack(p + 12);
+            j = four[3];
+        }
+        for (; x < width; ++x, p += 4) {
             const std::uint32_t rgb = ColorIndexMap::pack(p);
             if (rgb != previous) {
                 j = lanes.nearestFirstStrict(p).index;
@@ -74,7 +91,23 @@ QMArray<QMRGBColor> refinePalette(const IntImage& image, const QMArray<QMRGBColo
         std::int32_t* b = bucket.data() + std::size_t(y) * std::size_t(width);
         std::uint32_t previous = 0xFFFFFFFFu;
         std::int32_t nearest = 0;
-        for (int x = 0; x < width; ++x, p += 4) {
+        int x = 0;
+        // Four pixels that are not all of the last colour searched are searched together.
+        for (; x + 4 <= width; x += 4, p += 16) {
+            bool same = true;
+            for (int k = 0; k < 4; ++k)
+                same = same && (p[4 * k + 3] == 0 || ColorIndexMap::pack(p + 4 * k) == previous);
+            if (same) {
+                for (int k = 0; k < 4; ++k) b[x + k] = p[4 * k + 3] == 0 ? -1 : nearest;
+                continue;
+            }
+            int four[4];
+            lanes.nearestLastLeTruncated4(p, four);
+            for (int k = 0; k < 4; ++k) b[x + k] = p[4 * k + 3] == 0 ? -1 : four[k];
+            previous = ColorIndexMap::pack(p + 12);
+            nearest = four[3];
+        }
+        for (; x < width; ++x, p += 4) {
             if (p[3] == 0) {
                 b[x] = -1;
                 continue;

@@ -81,9 +81,10 @@ TEST(ColorMatch, ParameterColoursOnTheByteScale) {
     EXPECT_EQ(list[1].b, 255.0f);
 }
 
-// The four-lane searches against the one-entry-at-a-time ones: palettes of 1 to 9 entries (one
-// to three groups, with unused lanes), entries that tie exactly or after truncation, entries
-// beyond the colour cube, and a palette holding a NaN, which keeps to the plain search.
+// The four-lane searches (four entries, or four pixels, at a time) against the plain ones: palettes
+// of 1 to 9 entries (one to three groups, with unused lanes), entries that tie exactly or after
+// truncation, entries beyond the colour cube, and a palette holding a NaN, which keeps to the plain
+// search.
 TEST(ColorMatch, PaletteLanesMatchThePlainSearches) {
     std::uint32_t state = 2024;
     auto next = [&state] {
@@ -103,6 +104,22 @@ TEST(ColorMatch, PaletteLanesMatchThePlainSearches) {
         if (trial % 7 == 3) palette[0] = {1e6f, -3e5f, 0.0f};
         if (trial % 11 == 5) palette[std::size_t(count) / 2].g = nan;
         const colormatch::PaletteLanes lanes(palette.data(), count);
+        for (int k = 0; k < 100; ++k) {
+            std::uint8_t four[16];
+            for (std::uint8_t& v : four) v = std::uint8_t(next());
+            int last[4], first[4];
+            lanes.nearestLastLeTruncated4(four, last);
+            lanes.nearestFirstStrict4(four, first);
+            for (int i = 0; i < 4; ++i) {
+                const std::uint8_t* pixel = four + 4 * i;
+                ASSERT_EQ(last[i],
+                          colormatch::nearestLastLeTruncated(pixel, palette.data(), count).index)
+                    << trial << " " << k << " " << i;
+                ASSERT_EQ(first[i],
+                          colormatch::nearestFirstStrict(pixel, palette.data(), count).index)
+                    << trial << " " << k << " " << i;
+            }
+        }
         for (int k = 0; k < 400; ++k) {
             const std::uint8_t pixel[3] = {std::uint8_t(next()), std::uint8_t(next()),
                                            std::uint8_t(next())};
