@@ -122,6 +122,30 @@ public:
 private:
     typedef float Float4 __attribute__((vector_size(16)));
     typedef std::int32_t Int4 __attribute__((vector_size(16)));
+    struct FourPixels {
+        Float4 r, g, b;
+    };
+    static FourPixels fourPixels(const std::uint8_t* p) {
+        return {Float4{float(p[0]), float(p[4]), float(p[8]), float(p[12])},
+                Float4{float(p[1]), float(p[5]), float(p[9]), float(p[13])},
+                Float4{float(p[2]), float(p[6]), float(p[10]), float(p[14])}};
+    }
+    // The distances of finite entries are finite and not negative. Below 2^31 one conversion
+    // truncates all four as the saturating one of the plain search does; a lane at or above it
+    // lies beyond 195075, where no entry is ever taken, and takes the largest int instead.
+    static Int4 truncatedDistances(Float4 d) {
+        const Int4 small = d < 2147483648.0f;
+        const Int4 whole =
+            __builtin_convertvector(small ? d : Float4{0.0f, 0.0f, 0.0f, 0.0f}, Int4);
+        return small ? whole : Int4{2147483647, 2147483647, 2147483647, 2147483647};
+    }
+    // sqDist of each lane's pixel to one entry.
+    static Float4 distances(const FourPixels& four, const RGBf& c) {
+        const Float4 dr = four.r - c.r;
+        const Float4 dg = four.g - c.g;
+        const Float4 db = four.b - c.b;
+        return dr * dr + dg * dg + db * db;
+    }
     std::vector<Float4> r_, g_, b_;
     const RGBf* palette_;
     int count_;
@@ -139,13 +163,7 @@ inline NearestMatch PaletteLanes::nearestLastLeTruncated(const std::uint8_t* pix
         const Float4 dg = pg - g_[group];
         const Float4 db = pb - b_[group];
         const Float4 d = dr * dr + dg * dg + db * db;
-        // The distances are finite and not negative. Below 2^31 one conversion truncates all
-        // four as the saturating one does; a lane at or above it lies beyond 195075, where no
-        // entry is ever taken, and takes the largest int instead.
-        const Int4 small = d < 2147483648.0f;
-        const Int4 whole =
-            __builtin_convertvector(small ? d : Float4{0.0f, 0.0f, 0.0f, 0.0f}, Int4);
-        const Int4 truncated = small ? whole : Int4{2147483647, 2147483647, 2147483647, 2147483647};
+        const Int4 truncated = truncatedDistances(d);
         for (int lane = 0; lane < 4; ++lane) {
             const std::uint32_t v = std::uint32_t(truncated[lane]);
             const bool take = v <= bestDistance;
@@ -163,23 +181,12 @@ inline void PaletteLanes::nearestLastLeTruncated4(const std::uint8_t* pixels, in
             index[k] = colormatch::nearestLastLeTruncated(pixels + 4 * k, palette_, count_).index;
         return;
     }
-    const std::uint8_t* p = pixels;
-    const Float4 pr = {float(p[0]), float(p[4]), float(p[8]), float(p[12])};
-    const Float4 pg = {float(p[1]), float(p[5]), float(p[9]), float(p[13])};
-    const Float4 pb = {float(p[2]), float(p[6]), float(p[10]), float(p[14])};
+    const FourPixels four = fourPixels(pixels);
     Int4 best = {195075, 195075, 195075, 195075};
     Int4 chosen = {0, 0, 0, 0};
     for (int j = 0; j < count_; ++j) {
-        const Float4 dr = pr - palette_[j].r;
-        const Float4 dg = pg - palette_[j].g;
-        const Float4 db = pb - palette_[j].b;
-        const Float4 d = dr * dr + dg * dg + db * db;
-        // As in the one-pixel search: below 2^31 the conversion is the saturating one, and a
-        // distance at or above it is never taken.
-        const Int4 small = d < 2147483648.0f;
-        const Int4 whole =
-            __builtin_convertvector(small ? d : Float4{0.0f, 0.0f, 0.0f, 0.0f}, Int4);
-        const Int4 truncated = small ? whole : Int4{2147483647, 2147483647, 2147483647, 2147483647};
+        const Float4 d = distances(four, palette_[j]);
+        const Int4 truncated = truncatedDistances(d);
         const Int4 take = truncated <= best;
         best = take ? truncated : best;
         chosen = take ? Int4{j, j, j, j} : chosen;
@@ -193,17 +200,11 @@ inline void PaletteLanes::nearestFirstStrict4(const std::uint8_t* pixels, int in
             index[k] = colormatch::nearestFirstStrict(pixels + 4 * k, palette_, count_).index;
         return;
     }
-    const std::uint8_t* p = pixels;
-    const Float4 pr = {float(p[0]), float(p[4]), float(p[8]), float(p[12])};
-    const Float4 pg = {float(p[1]), float(p[5]), float(p[9]), float(p[13])};
-    const Float4 pb = {float(p[2]), float(p[6]), float(p[10]), float(p[14])};
+    const FourPixels four = fourPixels(pixels);
     Float4 best = {0.0f, 0.0f, 0.0f, 0.0f};
     Int4 chosen = {0, 0, 0, 0};
     for (int j = 0; j < count_; ++j) {
-        const Float4 dr = pr - palette_[j].r;
-        const Float4 dg = pg - palette_[j].g;
-        const Float4 db = pb - palette_[j].b;
-        const Float4 d = dr * dr + dg * dg + db * db;
+        const Float4 d = distances(four, palette_[j]);
         const Int4 take = j == 0 ? Int4{-1, -1, -1, -1} : Int4(d < best);
         best = take ? d : best;
         chosen = take ? Int4{j, j, j, j} : chosen;
