@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/imageeffect/imageeffect.h"
+#include "tests/support/effectfixtures.h"
 #include "std_core/graphics/intimage.h"
 
 #include <benchmark/benchmark.h>
@@ -26,4 +27,13 @@ void timeOnCopies(benchmark::State& state, const IntImage& source, Apply&& apply
 inline void timeEffectApply(benchmark::State& state, ImageEffect& effect, const IntImage& source,
                             const EffectRenderContext& ctx) {
     timeOnCopies(state, source, [&](IntImage& image) { effect.apply(image, ctx); });
+}
+
+// The same in the context the renderer builds for a layer filling a square document of the
+// source's size.
+inline void timeEffectOnLayer(benchmark::State& state, ImageEffect& effect,
+                              const IntImage& source) {
+    const int size = source.getWidth();
+    effectfixture::FixtureLayer layer(size);
+    timeEffectApply(state, effect, source, effectfixture::context(size, &layer));
 }

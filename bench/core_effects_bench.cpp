@@ -19,8 +19,7 @@ void applyEffect(benchmark::State& state, const ImageEffect* prototype, bool pho
     const IntImage source = photo ? effectfixture::photo(kSize) : effectfixture::sprite(kSize);
     std::unique_ptr<ImageEffect> effect(prototype->duplicate());
     effect->setEnabledAtFrame(true, 0);
-    effectfixture::FixtureLayer layer(kSize);
-    timeEffectApply(state, *effect, source, effectfixture::context(kSize, &layer));
+    timeEffectOnLayer(state, *effect, source);
 }
 
 void registerEffectBenchmarks() {

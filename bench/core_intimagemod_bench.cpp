@@ -56,21 +56,24 @@ BENCHMARK(BM_IntImageMod_Contrast_RGBA8)
     ->UseRealTime();
 
 void runEffect(benchmark::State& state, ImageEffect& effect) {
-    const int size = int(state.range(0));
-    const IntImage source = effectfixture::photo(size);
-    effectfixture::FixtureLayer layer(size);
-    timeEffectApply(state, effect, source, effectfixture::context(size, &layer));
+    timeEffectOnLayer(state, effect, effectfixture::photo(int(state.range(0))));
 }
 
-void BM_Effect_Color_Adjustments_AllFour_Photo(benchmark::State& state) {
+// All four adjustments away from 50, on either fixture: the sprite's flat colours and
+// transparent surround, the photo's many colours.
+void BM_Effect_Color_Adjustments_AllFour(benchmark::State& state, IntImage (*fixture)(int)) {
     ImageEffectColorAdjustments effect(true);
     effect.getParameterPointer(effect.exposureIndex, 0)->setDouble(40.0);
     effect.getParameterPointer(effect.contrastIndex, 0)->setDouble(60.0);
     effect.getParameterPointer(effect.saturationIndex, 0)->setDouble(60.0);
     effect.getParameterPointer(effect.hueShiftIndex, 0)->setDouble(70.0);
-    runEffect(state, effect);
+    timeEffectOnLayer(state, effect, fixture(int(state.range(0))));
 }
-BENCHMARK(BM_Effect_Color_Adjustments_AllFour_Photo)
+BENCHMARK_CAPTURE(BM_Effect_Color_Adjustments_AllFour, Sprite, effectfixture::sprite)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Effect_Color_Adjustments_AllFour, Photo, effectfixture::photo)
     ->Arg(512)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

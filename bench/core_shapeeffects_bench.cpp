@@ -11,12 +11,6 @@
 
 namespace {
 
-void timeApply(benchmark::State& state, ImageEffect& effect, const IntImage& source) {
-    effectfixture::FixtureLayer layer(source.getWidth());
-    const EffectRenderContext ctx = effectfixture::context(source.getWidth(), &layer);
-    timeEffectApply(state, effect, source, ctx);
-}
-
 void BM_Repeat_FillStep1_Tile64(benchmark::State& state) {
     const int size = int(state.range(0));
     IntImage source(size, size, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
@@ -27,13 +21,13 @@ void BM_Repeat_FillStep1_Tile64(benchmark::State& state) {
     const PixelRect b = tile.getOpaqueBounds();
     effect.findParameter("spacingx", 0)->setInt(1 - b.width);
     effect.findParameter("spacingy", 0)->setInt(1 - b.height);
-    timeApply(state, effect, source);
+    timeEffectOnLayer(state, effect, source);
 }
 BENCHMARK(BM_Repeat_FillStep1_Tile64)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Autoshade_Round_Disc(benchmark::State& state) {
     ImageEffectAutoshade effect(true);
-    timeApply(state, effect, effectfixture::sprite(int(state.range(0))));
+    timeEffectOnLayer(state, effect, effectfixture::sprite(int(state.range(0))));
 }
 BENCHMARK(BM_Autoshade_Round_Disc)
     ->Arg(1024)

@@ -104,4 +104,131 @@ inline NearestMatch nearestColor(const std::uint8_t* pixel, const RGBf* palette,
                                            : nearestLastLeTruncated(pixel, palette, count);
 }
 
+// A palette's entries four to a vector, for searching it once per pixel of a whole image: each
+// lane takes the squared distance exactly as sqDist does (the same single-precision steps in the
+// same order), so both searches give the results of the functions above. A palette with an
+// entry that is not finite keeps to those functions, whose NaN handling it needs; the lanes
+// beyond the last entry hold infinities, which neither tie rule ever picks.
+class PaletteLanes {
+public:
+    PaletteLanes(const RGBf* palette, int count);
+    NearestMatch nearestLastLeTruncated(const std::uint8_t* pixel) const;
+    NearestMatch nearestFirstStrict(const std::uint8_t* pixel) const;
+    // The indices the two searches give for four consecutive RGBA pixels, each pixel in a lane
+    // and the entries in turn.
+    void nearestLastLeTruncated4(const std::uint8_t* pixels, int index[4]) const;
+    void nearestFirstStrict4(const std::uint8_t* pixels, int index[4]) const;
+
+private:
+    typedef float Float4 __attribute__((vector_size(16)));
+    typedef std::int32_t Int4 __attribute__((vector_size(16)));
+    struct FourPixels {
+        Float4 r, g, b;
+    };
+    static FourPixels fourPixels(const std::uint8_t* p) {
+        return {Float4{float(p[0]), float(p[4]), float(p[8]), float(p[12])},
+                Float4{float(p[1]), float(p[5]), float(p[9]), float(p[13])},
+                Float4{float(p[2]), float(p[6]), float(p[10]), float(p[14])}};
+    }
+    // The distances of finite entries are finite and not negative. Below 2^31 one conversion
+    // truncates all four as the saturating one of the plain search does; a lane at or above it
+    // lies beyond 195075, where no entry is ever taken, and takes the largest int instead.
+    static Int4 truncatedDistances(Float4 d) {
+        const Int4 small = d < 2147483648.0f;
+        const Int4 whole =
+            __builtin_convertvector(small ? d : Float4{0.0f, 0.0f, 0.0f, 0.0f}, Int4);
+        return small ? whole : Int4{2147483647, 2147483647, 2147483647, 2147483647};
+    }
+    // sqDist of each lane's pixel to one entry.
+    static Float4 distances(const FourPixels& four, const RGBf& c) {
+        const Float4 dr = four.r - c.r;
+        const Float4 dg = four.g - c.g;
+        const Float4 db = four.b - c.b;
+        return dr * dr + dg * dg + db * db;
+    }
+    std::vector<Float4> r_, g_, b_;
+    const RGBf* palette_;
+    int count_;
+    bool lanes_ = false;
+};
+
+inline NearestMatch PaletteLanes::nearestLastLeTruncated(const std::uint8_t* pixel) const {
+    if (!lanes_) return colormatch::nearestLastLeTruncated(pixel, palette_, count_);
+    NearestMatch best;
+    std::uint32_t bestDistance = 195075u;
+    best.index = 0;
+    const float pr = float(pixel[0]), pg = float(pixel[1]), pb = float(pixel[2]);
+    for (std::size_t group = 0; group < r_.size(); ++group) {
+        const Float4 dr = pr - r_[group];
+        const Float4 dg = pg - g_[group];
+        const Float4 db = pb - b_[group];
+        const Float4 d = dr * dr + dg * dg + db * db;
+        const Int4 truncated = truncatedDistances(d);
+        for (int lane = 0; lane < 4; ++lane) {
+            const std::uint32_t v = std::uint32_t(truncated[lane]);
+            const bool take = v <= bestDistance;
+            best.index = take ? int(group * 4) + lane : best.index;
+            bestDistance = take ? v : bestDistance;
+        }
+    }
+    best.distance = float(bestDistance);
+    return best;
+}
+
+inline void PaletteLanes::nearestLastLeTruncated4(const std::uint8_t* pixels, int index[4]) const {
+    if (!lanes_) {
+        for (int k = 0; k < 4; ++k)
+            index[k] = colormatch::nearestLastLeTruncated(pixels + 4 * k, palette_, count_).index;
+        return;
+    }
+    const FourPixels four = fourPixels(pixels);
+    Int4 best = {195075, 195075, 195075, 195075};
+    Int4 chosen = {0, 0, 0, 0};
+    for (int j = 0; j < count_; ++j) {
+        const Float4 d = distances(four, palette_[j]);
+        const Int4 truncated = truncatedDistances(d);
+        const Int4 take = truncated <= best;
+        best = take ? truncated : best;
+        chosen = take ? Int4{j, j, j, j} : chosen;
+    }
+    for (int k = 0; k < 4; ++k) index[k] = chosen[k];
+}
+
+inline void PaletteLanes::nearestFirstStrict4(const std::uint8_t* pixels, int index[4]) const {
+    if (!lanes_) {
+        for (int k = 0; k < 4; ++k)
+            index[k] = colormatch::nearestFirstStrict(pixels + 4 * k, palette_, count_).index;
+        return;
+    }
+    const FourPixels four = fourPixels(pixels);
+    Float4 best = {0.0f, 0.0f, 0.0f, 0.0f};
+    Int4 chosen = {0, 0, 0, 0};
+    for (int j = 0; j < count_; ++j) {
+        const Float4 d = distances(four, palette_[j]);
+        const Int4 take = j == 0 ? Int4{-1, -1, -1, -1} : Int4(d < best);
+        best = take ? d : best;
+        chosen = take ? Int4{j, j, j, j} : chosen;
+    }
+    for (int k = 0; k < 4; ++k) index[k] = chosen[k];
+}
+
+inline NearestMatch PaletteLanes::nearestFirstStrict(const std::uint8_t* pixel) const {
+    if (!lanes_) return colormatch::nearestFirstStrict(pixel, palette_, count_);
+    NearestMatch best;
+    const float pr = float(pixel[0]), pg = float(pixel[1]), pb = float(pixel[2]);
+    for (std::size_t group = 0; group < r_.size(); ++group) {
+        const Float4 dr = pr - r_[group];
+        const Float4 dg = pg - g_[group];
+        const Float4 db = pb - b_[group];
+        const Float4 d = dr * dr + dg * dg + db * db;
+        for (int lane = 0; lane < 4; ++lane) {
+            const int j = int(group * 4) + lane;
+            const bool take = j == 0 || d[lane] < best.distance;
+            best.index = take ? j : best.index;
+            best.distance = take ? d[lane] : best.distance;
+        }
+    }
+    return best;
+}
+
 } // namespace colormatch

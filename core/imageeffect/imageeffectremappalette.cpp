@@ -27,29 +27,99 @@ int scaledIndex(std::size_t position, double f, int paletteSize) {
     return d >= 0 && d < paletteSize ? d : -1;
 }
 
-// Sorts keys ascending by bits lowBit .. lowBit + 8 × passes − 1, stably (least significant
-// digit first, 8 bits a pass); a pass whose digit is the same in every key is skipped.
+// Sorts keys ascending by bits lowBit .. lowBit + bits − 1, stably (least significant digit
+// first, at most 12 bits a pass, so that the counts stay in the first-level cache); a pass
+// whose digit is the same in every key is skipped.
+// Work on index ranges in parallel, in consecutive blocks of kBlockItems.
+constexpr std::size_t kBlockItems = std::size_t(1) << 15;
+
+template <typename Body> void forBlocks(std::size_t n, Body body) {
+    const int blocks = int((n + kBlockItems - 1) / kBlockItems);
+    parallelFor(blocks, [&](int block) {
+        const std::size_t begin = std::size_t(block) * kBlockItems;
+        body(begin, std::min(n, begin + kBlockItems));
+    });
+}
+
+// The indices i < n for which keep(i) holds, in increasing order: size(count) is called once
+// with their number, then emit(i, place) for each with its place among them. Each block counts
+// its own, so every block knows where its first one goes.
+template <typename Keep, typename Size, typename Emit>
+std::size_t compactInOrder(std::size_t n, Keep keep, Size size, Emit emit) {
+    const std::size_t blocks = (n + kBlockItems - 1) / kBlockItems;
+    std::vector<std::size_t> first(blocks + 1, 0);
+    forBlocks(n, [&](std::size_t begin, std::size_t end) {
+        std::size_t count = 0;
+        for (std::size_t i = begin; i < end; ++i) count += keep(i) ? 1 : 0;
+        first[begin / kBlockItems + 1] = count;
+    });
+    for (std::size_t block = 0; block < blocks; ++block) first[block + 1] += first[block];
+    size(first[blocks]);
+    forBlocks(n, [&](std::size_t begin, std::size_t end) {
+        std::size_t at = first[begin / kBlockItems];
+        for (std::size_t i = begin; i < end; ++i)
+            if (keep(i)) emit(i, at++);
+    });
+    return first[blocks];
+}
+
+// The keys are cut into consecutive blocks that count and place their digits in parallel; each
+// block's places for a digit follow those of the blocks before it, so the order is the one a
+// single pass over all keys gives.
 void radixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch, int lowBit,
-               int passes) {
-    std::vector<std::array<std::uint32_t, 256>> counts(static_cast<std::size_t>(passes));
-    for (auto& c : counts) c.fill(0);
-    for (std::uint64_t key : keys)
-        for (int pass = 0; pass < passes; ++pass)
-            ++counts[pass][(key >> (lowBit + 8 * pass)) & 255];
-    scratch.resize(keys.size());
+               int bits) {
+    if (bits <= 0 || keys.size() < 2) return;
+    const int passes = (bits + 11) / 12;
+    const int digitBits = (bits + passes - 1) / passes;
+    const std::uint64_t digitMask = (std::uint64_t(1) << digitBits) - 1;
+    const std::size_t digits = std::size_t(1) << digitBits;
+    constexpr std::size_t kBlockKeys = kBlockItems;
+    const std::size_t n = keys.size();
+    const int blocks = int((n + kBlockKeys - 1) / kBlockKeys);
+    // counts[block × digits + digit], for the pass at hand: the blocks hold other keys after
+    // every pass.
+    std::vector<std::uint32_t> counts(std::size_t(blocks) * digits);
+    scratch.resize(n);
     for (int pass = 0; pass < passes; ++pass) {
-        std::array<std::uint32_t, 256>& c = counts[std::size_t(pass)];
-        if (std::find(c.begin(), c.end(), std::uint32_t(keys.size())) != c.end()) continue;
-        std::uint32_t start = 0;
-        for (std::uint32_t& n : c) {
-            const std::uint32_t here = n;
-            n = start;
-            start += here;
+        const int shift = lowBit + digitBits * pass;
+        parallelFor(blocks, [&](int block) {
+            std::uint32_t* c = counts.data() + std::size_t(block) * digits;
+            std::fill(c, c + digits, 0u);
+            const std::size_t end = std::min(n, (std::size_t(block) + 1) * kBlockKeys);
+            for (std::size_t k = std::size_t(block) * kBlockKeys; k < end; ++k)
+                ++c[(keys[k] >> shift) & digitMask];
+        });
+        bool oneDigit = false;
+        for (std::size_t d = 0; d < digits && !oneDigit; ++d) {
+            std::size_t total = 0;
+            for (int block = 0; block < blocks; ++block)
+                total += counts[std::size_t(block) * digits + d];
+            oneDigit = total == n;
         }
-        const int shift = lowBit + 8 * pass;
-        for (std::uint64_t key : keys) scratch[c[(key >> shift) & 255]++] = key;
+        if (oneDigit) continue;
+        std::uint32_t start = 0;
+        for (std::size_t d = 0; d < digits; ++d)
+            for (int block = 0; block < blocks; ++block) {
+                std::uint32_t& c = counts[std::size_t(block) * digits + d];
+                const std::uint32_t here = c;
+                c = start;
+                start += here;
+            }
+        parallelFor(blocks, [&](int block) {
+            std::uint32_t* place = counts.data() + std::size_t(block) * digits;
+            const std::size_t end = std::min(n, (std::size_t(block) + 1) * kBlockKeys);
+            for (std::size_t k = std::size_t(block) * kBlockKeys; k < end; ++k)
+                scratch[place[(keys[k] >> shift) & digitMask]++] = keys[k];
+        });
         keys.swap(scratch);
     }
+}
+
+// The number of bits needed for values up to v.
+int bitWidth(std::uint64_t v) {
+    int bits = 0;
+    for (; v != 0; v >>= 1) ++bits;
+    return bits;
 }
 
 // The rank rules for a layer of at most kFewColors distinct colours: a hash map from each
@@ -103,6 +173,7 @@ std::optional<ColorIndexMap> fewColorRanks(const IntImage& image, bool full, int
 struct RankBuffers {
     std::vector<std::uint64_t> items, scratch, ranked;
     std::vector<std::int32_t> indices, indexOfRun;
+    std::vector<std::uint32_t> lumaBits;
     std::vector<std::size_t> runStart;
 };
 constexpr std::size_t kRetainedPixels = std::size_t(1) << 20;
@@ -120,51 +191,72 @@ void releaseLargeRankBuffers() {
 // The palette index of every pixel (-1 for none) by the rank of its colour among the layer's
 // distinct visible colours, darkest first by the green-first luminance, colours of equal
 // luminance in the order the pixels first show them. Sorting (colour, pixel) pairs gives each
-// colour's first pixel; sorting (luminance, first pixel) then gives the ranks, in time linear in
-// the pixels.
+// colour's first pixel; listing the colours in the order of their first pixels and sorting that
+// list stably by luminance then gives the ranks, in time linear in the pixels.
 const std::vector<std::int32_t>& luminanceOrderIndices(const IntImage& image, bool full,
                                                        int paletteSize) {
     RankBuffers& b = rankBuffers();
     const std::size_t pixels = std::size_t(image.getWidth()) * std::size_t(image.getHeight());
-    b.items.clear();
-    b.items.reserve(pixels);
     const std::uint8_t* p = image.getData8();
-    for (std::size_t i = 0; i < pixels; ++i, p += 4)
-        if (p[3] != 0) b.items.push_back((std::uint64_t(ColorIndexMap::pack(p)) << 32) | i);
-    radixSort(b.items, b.scratch, 32, 3);
+    compactInOrder(
+        pixels, [p](std::size_t i) { return p[i * 4 + 3] != 0; },
+        [&](std::size_t count) { b.items.resize(count); },
+        [&](std::size_t i, std::size_t at) {
+            b.items[at] = (std::uint64_t(ColorIndexMap::pack(p + i * 4)) << 32) | i;
+        });
+    radixSort(b.items, b.scratch, 32, 24);
 
     // Per pixel: first the run of the colour whose first pixel it is, then its palette index.
-    b.indices.assign(pixels, -1);
-    b.ranked.clear();
-    b.ranked.reserve(b.items.size());
-    b.runStart.clear();
-    b.runStart.reserve(b.items.size() + 1);
-    for (std::size_t k = 0; k < b.items.size(); ++k) {
-        if (k > 0 && (b.items[k] >> 32) == (b.items[k - 1] >> 32)) continue;
-        const std::uint32_t rgb = std::uint32_t(b.items[k] >> 32);
-        const std::uint32_t first = std::uint32_t(b.items[k]);
-        // Luminances are finite and not negative, so their bit patterns order as the values do.
-        const float l = luminance::lumaGreenFirstF(double(rgb >> 16), double((rgb >> 8) & 255),
-                                                   double(rgb & 255));
-        std::uint32_t bits;
-        std::memcpy(&bits, &l, 4);
-        b.indices[first] = std::int32_t(b.runStart.size());
-        b.runStart.push_back(k);
-        b.ranked.push_back((std::uint64_t(bits) << 32) | first);
+    b.indices.resize(pixels);
+    forBlocks(pixels, [&](std::size_t begin, std::size_t end) {
+        std::fill(b.indices.begin() + std::ptrdiff_t(begin),
+                  b.indices.begin() + std::ptrdiff_t(end), -1);
+    });
+    const std::vector<std::uint64_t>& items = b.items;
+    const std::size_t runs = compactInOrder(
+        items.size(),
+        [&items](std::size_t k) { return k == 0 || (items[k] >> 32) != (items[k - 1] >> 32); },
+        [&](std::size_t count) {
+            b.runStart.resize(count + 1);
+            b.lumaBits.resize(count);
+        },
+        [&](std::size_t k, std::size_t run) {
+            b.indices[std::uint32_t(items[k])] = std::int32_t(run);
+            b.runStart[run] = k;
+            const std::uint32_t rgb = std::uint32_t(items[k] >> 32);
+            const float l = luminance::lumaGreenFirstF(double(rgb >> 16), double((rgb >> 8) & 255),
+                                                       double(rgb & 255));
+            std::memcpy(&b.lumaBits[run], &l, 4);
+        });
+    b.runStart[runs] = items.size();
+    // The colours in the order of their first pixels, keyed by luminance above the run. The
+    // luminances are finite and not negative, so their bit patterns order as the values do,
+    // and only the bits from the smallest to the largest pattern need sorting.
+    std::uint32_t lowest = 0xFFFFFFFFu, highest = 0;
+    for (std::uint32_t bits : b.lumaBits) {
+        lowest = std::min(lowest, bits);
+        highest = std::max(highest, bits);
     }
-    b.runStart.push_back(b.items.size());
-    radixSort(b.ranked, b.scratch, 0, 8);
+    compactInOrder(
+        pixels, [&](std::size_t i) { return b.indices[i] >= 0; },
+        [&](std::size_t count) { b.ranked.resize(count); },
+        [&](std::size_t i, std::size_t at) {
+            const std::uint32_t run = std::uint32_t(b.indices[i]);
+            b.ranked[at] = (std::uint64_t(b.lumaBits[run] - lowest) << 32) | run;
+        });
+    radixSort(b.ranked, b.scratch, 32, runs == 0 ? 0 : bitWidth(highest - lowest));
 
-    const std::size_t s = b.ranked.size();
-    const double f = !full ? 1.0 : (s > 1 ? double(paletteSize - 1) / double(s - 1) : 0.0);
-    b.indexOfRun.resize(s);
-    for (std::size_t position = 0; position < s; ++position) {
-        const std::uint32_t first = std::uint32_t(b.ranked[position]);
-        b.indexOfRun[std::size_t(b.indices[first])] = scaledIndex(position, f, paletteSize);
-    }
-    for (std::size_t run = 0; run < s; ++run)
-        for (std::size_t k = b.runStart[run]; k < b.runStart[run + 1]; ++k)
-            b.indices[std::uint32_t(b.items[k])] = b.indexOfRun[run];
+    const double f = !full ? 1.0 : (runs > 1 ? double(paletteSize - 1) / double(runs - 1) : 0.0);
+    b.indexOfRun.resize(runs);
+    forBlocks(runs, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t position = begin; position < end; ++position)
+            b.indexOfRun[std::uint32_t(b.ranked[position])] = scaledIndex(position, f, paletteSize);
+    });
+    forBlocks(runs, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t run = begin; run < end; ++run)
+            for (std::size_t k = b.runStart[run]; k < b.runStart[run + 1]; ++k)
+                b.indices[std::uint32_t(items[k])] = b.indexOfRun[run];
+    });
     return b.indices;
 }
 

@@ -102,6 +102,91 @@ inline float wrap360(float x) {
     return x;
 }
 
+// The hue shift of four 8-bit pixels at once, lane by lane the steps of rgbPixelToHsv, the
+// shift and its wrap, and hsvToRgbPixel: the same single- and double-precision operations in the
+// same order, with the branches turned into selections. The shifted hue lies in 0..360, where
+// hsvToUnitRgb leaves it as it is, and its sector is then its truncation.
+namespace hue4 {
+typedef float F4 __attribute__((vector_size(16)));
+typedef std::int32_t I4 __attribute__((vector_size(16)));
+typedef double D4 __attribute__((vector_size(32)));
+
+inline F4 select(I4 mask, F4 yes, F4 no) {
+    return mask ? yes : no;
+}
+
+inline void shiftFour(std::uint8_t* p, int channels, double degrees) {
+    constexpr float kScale = 1.0f / 255.0f;
+    constexpr float kInv60 = 1.0f / 60.0f;
+    const std::uint8_t* q0 = p;
+    const std::uint8_t* q1 = p + channels;
+    const std::uint8_t* q2 = p + 2 * channels;
+    const std::uint8_t* q3 = p + 3 * channels;
+    const F4 r = F4{float(q0[0]), float(q1[0]), float(q2[0]), float(q3[0])} * kScale;
+    const F4 g = F4{float(q0[1]), float(q1[1]), float(q2[1]), float(q3[1])} * kScale;
+    const F4 b = F4{float(q0[2]), float(q1[2]), float(q2[2]), float(q3[2])} * kScale;
+    const F4 maxRG = select(r > g, r, g);
+    const F4 max = select(maxRG > b, maxRG, b);
+    const F4 minRG = select(r < g, r, g);
+    const F4 min = select(minRG < b, minRG, b);
+    const F4 delta = max - min;
+    const I4 grey = delta == 0.0f;
+    const F4 zero = F4{0.0f, 0.0f, 0.0f, 0.0f};
+    // Grey lanes divide by a delta of 1 instead of 0, and their results are then replaced.
+    const F4 divisor = select(grey, F4{1.0f, 1.0f, 1.0f, 1.0f}, delta);
+    const F4 saturation = select(grey, zero, delta / select(grey, F4{1.0f, 1.0f, 1.0f, 1.0f}, max));
+    const F4 rt = (max - r) * 60.0f / divisor + 180.0f;
+    const F4 gt = (max - g) * 60.0f / divisor + 180.0f;
+    const F4 bt = (max - b) * 60.0f / divisor + 180.0f;
+    F4 hue = select(r == max, bt - gt, select(g == max, (rt + 120.0f) - bt, (gt + 240.0f) - rt));
+    hue = select(hue < 0.0f, hue + 360.0f, hue);
+    hue = select(hue >= 360.0f, hue - 360.0f, hue);
+    hue = select(grey, zero, hue);
+    const F4 value = max;
+
+    const D4 widened = __builtin_convertvector(hue + 360.0f, D4) + degrees;
+    F4 shifted = __builtin_convertvector(widened, F4);
+    shifted = select(shifted >= 1080.0f, shifted - 1080.0f,
+                     select(shifted >= 720.0f, shifted - 720.0f,
+                            select(shifted >= 360.0f, shifted - 360.0f, shifted)));
+
+    const F4 f = shifted * kInv60;
+    const I4 whole = __builtin_convertvector(f, I4);
+    const F4 sector = __builtin_convertvector(whole, F4);
+    const F4 x = f - sector;
+    const F4 one = F4{1.0f, 1.0f, 1.0f, 1.0f};
+    const F4 pv = (one - saturation) * value;
+    const F4 qv = (one - x * saturation) * value;
+    const F4 tv = (one - (one - x) * saturation) * value;
+    const I4 s0 = whole == 0, s1 = whole == 1, s2 = whole == 2, s3 = whole == 3, s4 = whole == 4;
+    F4 outR =
+        select(s0, value, select(s1, qv, select(s2, pv, select(s3, pv, select(s4, tv, value)))));
+    F4 outG =
+        select(s0, tv, select(s1, value, select(s2, value, select(s3, qv, select(s4, pv, pv)))));
+    F4 outB =
+        select(s0, pv, select(s1, pv, select(s2, tv, select(s3, value, select(s4, value, qv)))));
+    const I4 flat = saturation == 0.0f;
+    outR = select(flat, value, outR);
+    outG = select(flat, value, outG);
+    outB = select(flat, value, outB);
+
+    auto toSample = [&](F4 v) {
+        const F4 scaled = v * 255.0f;
+        const F4 clamped =
+            select(scaled > 0.0f,
+                   select(scaled >= 255.0f, F4{255.0f, 255.0f, 255.0f, 255.0f}, scaled), zero);
+        return __builtin_convertvector(clamped, I4);
+    };
+    const I4 sr = toSample(outR), sg = toSample(outG), sb = toSample(outB);
+    std::uint8_t* const out[4] = {p, p + channels, p + 2 * channels, p + 3 * channels};
+    for (int lane = 0; lane < 4; ++lane) {
+        out[lane][0] = std::uint8_t(sr[lane]);
+        out[lane][1] = std::uint8_t(sg[lane]);
+        out[lane][2] = std::uint8_t(sb[lane]);
+    }
+}
+} // namespace hue4
+
 bool hasColorChannels(const IntImage& image) {
     return image.getChannels() >= 3;
 }
@@ -181,7 +266,11 @@ void IntImageModHueShift::apply(IntImage& image, const PixelRect* area) {
         using Sample = std::remove_pointer_t<decltype(tag)>;
         forEachRow<Sample>(image, *r, [&](Sample* p, int count, int channels) {
             const double degrees = shift;
-            for (int x = 0; x < count; ++x, p += channels) {
+            int x = 0;
+            if constexpr (sizeof(Sample) == 1)
+                for (; x + 4 <= count; x += 4, p += 4 * channels)
+                    hue4::shiftFour(p, channels, degrees);
+            for (; x < count; ++x, p += channels) {
                 float hue, saturation, value;
                 rgbPixelToHsv(p, hue, saturation, value);
                 const float shifted = wrap360(float(degrees + double(hue + 360.0f)));

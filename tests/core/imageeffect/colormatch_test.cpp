@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 using colormatch::NearestTie;
@@ -78,4 +79,62 @@ TEST(ColorMatch, ParameterColoursOnTheByteScale) {
     const std::vector<RGBf> list = colormatch::to255({{0, 0, 0, 1}, {1, 1, 1, 1}});
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].b, 255.0f);
+}
+
+// The four-lane searches (four entries, or four pixels, at a time) against the plain ones: palettes
+// of 1 to 9 entries (one to three groups, with unused lanes), entries that tie exactly or after
+// truncation, entries beyond the colour cube, and a palette holding a NaN, which keeps to the plain
+// search.
+TEST(ColorMatch, PaletteLanesMatchThePlainSearches) {
+    std::uint32_t state = 2024;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int trial = 0; trial < 60; ++trial) {
+        const int count = 1 + trial % 9;
+        std::vector<RGBf> palette;
+        for (int j = 0; j < count; ++j) {
+            const float base = float(next() % 256);
+            palette.push_back(
+                {base + float(next() % 4) * 0.1f, float(next() % 256), float(next() % 256)});
+        }
+        if (count > 2) palette[std::size_t(count) - 1] = palette[1]; // an exact tie
+        if (trial % 7 == 3) palette[0] = {1e6f, -3e5f, 0.0f};
+        if (trial % 11 == 5) palette[std::size_t(count) / 2].g = nan;
+        const colormatch::PaletteLanes lanes(palette.data(), count);
+        for (int k = 0; k < 100; ++k) {
+            std::uint8_t four[16];
+            for (std::uint8_t& v : four) v = std::uint8_t(next());
+            int last[4], first[4];
+            lanes.nearestLastLeTruncated4(four, last);
+            lanes.nearestFirstStrict4(four, first);
+            for (int i = 0; i < 4; ++i) {
+                const std::uint8_t* pixel = four + 4 * i;
+                ASSERT_EQ(last[i],
+                          colormatch::nearestLastLeTruncated(pixel, palette.data(), count).index)
+                    << trial << " " << k << " " << i;
+                ASSERT_EQ(first[i],
+                          colormatch::nearestFirstStrict(pixel, palette.data(), count).index)
+                    << trial << " " << k << " " << i;
+            }
+        }
+        for (int k = 0; k < 400; ++k) {
+            const std::uint8_t pixel[3] = {std::uint8_t(next()), std::uint8_t(next()),
+                                           std::uint8_t(next())};
+            const colormatch::NearestMatch a = lanes.nearestLastLeTruncated(pixel);
+            const colormatch::NearestMatch b =
+                colormatch::nearestLastLeTruncated(pixel, palette.data(), count);
+            ASSERT_EQ(a.index, b.index) << trial << " " << k;
+            ASSERT_EQ(a.distance, b.distance) << trial << " " << k;
+            const colormatch::NearestMatch c = lanes.nearestFirstStrict(pixel);
+            const colormatch::NearestMatch d =
+                colormatch::nearestFirstStrict(pixel, palette.data(), count);
+            ASSERT_EQ(c.index, d.index) << trial << " " << k;
+            ASSERT_TRUE(c.distance == d.distance ||
+                        (c.distance != c.distance && d.distance != d.distance))
+                << trial << " " << k;
+        }
+    }
 }

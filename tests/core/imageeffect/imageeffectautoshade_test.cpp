@@ -191,3 +191,35 @@ TEST(Autoshade, RoundLevelsMatchTheLayerByLayerDefinition) {
         }
     }
 }
+
+// Deep shapes, where many layers are redrawn and each row holds several runs per layer: the
+// disc of the effect fixture, a ring, a comb whose teeth touch the image edges, and a square
+// filling the image but for a pinhole; the angles give whole, fractional, far and tiny shifts.
+TEST(Autoshade, RoundLevelsMatchTheLayerByLayerDefinitionOnDeepShapes) {
+    const int size = 72;
+    std::vector<IntImage> images;
+    images.push_back(effectfixture::sprite(size));
+    IntImage ring = effectfixture::sprite(size);
+    const std::uint8_t clear[4] = {0, 0, 0, 0};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if ((x - 30) * (x - 30) + (y - 38) * (y - 38) < 100) ring.setPixel(x, y, clear);
+    images.push_back(ring);
+    IntImage comb = testimage::solid(size, size, {9, 9, 9, 255});
+    for (int y = 20; y < size; ++y)
+        for (int x = 0; x < size; x += 7) comb.setPixel(x, y, clear);
+    images.push_back(comb);
+    IntImage pinhole = testimage::solid(size, size, {9, 9, 9, 255});
+    pinhole.setPixel(50, 17, clear);
+    images.push_back(pinhole);
+    const Point2f angles[] = {{-0.3f, 0.3f},   {0.70710677f, 0.70710677f},
+                              {-3.7f, 0.01f},  {0.001f, 2.5f},
+                              {40.0f, -40.0f}, {0.0f, -0.35355339f}};
+    for (std::size_t i = 0; i < images.size(); ++i)
+        for (const Point2f& angle : angles) {
+            std::vector<std::uint32_t> expected, actual;
+            const int expectedTop = literalRoundLevels(images[i], angle, expected);
+            EXPECT_EQ(autoshade::roundLevels(images[i], angle, actual), expectedTop) << i;
+            EXPECT_EQ(actual, expected) << i << " " << angle.x << "," << angle.y;
+        }
+}

@@ -256,6 +256,32 @@ TEST(RemapPalette, LookupMatchesTheLiteralList) {
     }
 }
 
+// A layer of more pixels than the rank rules take in one block, with more colours than a small
+// table ranks: the blocks that find, order and rank the colours in parallel give the literal
+// list's result, ties of luminance included.
+TEST(RemapPalette, ManyPixelsMatchTheLiteralList) {
+    std::vector<Rgba8> pool;
+    for (std::uint32_t i = 0; i < 1100; ++i) {
+        const std::uint32_t h = effectfixture::hash32(i * 104729u + 3);
+        pool.push_back({std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16),
+                        std::uint8_t((h >> 24) < 16 ? 0 : 255)});
+    }
+    pool[7] = {0, 31, 0, 255};
+    pool[900] = {1, 0, 157, 255};
+    IntImage source(184, 184, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    for (int i = 0; i < 184 * 184; ++i) {
+        // Pixels late in the image show colours first seen there.
+        const std::uint32_t h = effectfixture::hash32(std::uint32_t(i));
+        const std::uint32_t k = i < 184 * 150 ? h % 1000 : 1000 + h % 100;
+        source.setPixel(i % 184, i / 184, pool[k == 7 && i > 30000 ? 900 : k].data());
+    }
+    for (int match = 0; match <= 1; ++match) {
+        const Settings s =
+            settings({kRed, kGreen, kBlue, {0.5, 0.5, 0.5, 1}}, match, 1.0, true, {});
+        EXPECT_TRUE(testimage::samePixels(remapped(s, source), literalRemap(s, source))) << match;
+    }
+}
+
 TEST(RemapPalette, MatchShowsAndHidesRowsInItsKeyframe) {
     ImageEffectRemapPalette effect(true);
     effect.setKeyframe(5, true, {});

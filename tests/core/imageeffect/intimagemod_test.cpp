@@ -103,15 +103,22 @@ TEST(IntImageMod, HueShiftTable) {
 }
 
 TEST(IntImageMod, HueShiftMatchesItsFormulaOnEveryPixel) {
-    // The kernel wraps the hue without fmod; compare it with the formula written out.
-    IntImage source(64, 64, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    // The kernel wraps the hue without fmod and shifts four pixels at a time; compare it with
+    // the formula written out, on noise with greys, black, white and pure hues among it and a
+    // width that leaves three pixels after the last four.
+    IntImage source(67, 64, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
     testimage::fillNoise(source, 17);
+    const Rgba8 special[] = {{0, 0, 0, 255},   {255, 255, 255, 255}, {128, 128, 128, 9},
+                             {255, 0, 0, 255}, {0, 255, 0, 255},     {0, 0, 255, 255},
+                             {255, 255, 0, 0}, {1, 0, 0, 255},       {254, 255, 255, 255}};
+    for (int i = 0; i < 67 * 3; ++i)
+        source.setPixel(i % 67, 20 + i / 67, special[std::size_t(i) % 9].data());
     for (double amount : {0.0, 13.0, 49.0, 51.0, 86.5, 100.0}) {
         IntImage image = source;
         IntImageModHueShift(amount).apply(image);
         const double s = amount * 0.02 - 1.0;
         for (int y = 0; y < 64; ++y) {
-            for (int x = 0; x < 64; ++x) {
+            for (int x = 0; x < 67; ++x) {
                 const Rgba8 in = testimage::pixel8(source, x, y);
                 float h, sat, v;
                 rgb8ToHsv(in.data(), h, sat, v);

@@ -2,10 +2,12 @@
 // pixels take part in, empty buckets and palettes, and colours from files outside 0..255.
 #include "core/imageeffect/palettereduction.h"
 
+#include "core/imageeffect/colormatch.h"
 #include "support/imagebuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -115,4 +117,38 @@ TEST(PaletteReduction, MapTouchesColourOnly) {
     IntImage untouched = testimage::pixelRow({{1, 2, 3, 4}});
     mapToNearestColor(untouched, QMArray<QMRGBColor>(), QMArray<QMRGBColor>());
     EXPECT_EQ(testimage::pixel8(untouched, 0, 0), (Rgba8{1, 2, 3, 4}));
+}
+
+// Each colour's mean sums its pixels' samples × 1/n in memory order; the pixels are gathered
+// colour by colour over bands of rows, which must leave every addition where it was. A noisy
+// layer taller than the bands, with transparent pixels, against that sum written out.
+TEST(PaletteReduction, RefineSumsEachColourInMemoryOrder) {
+    IntImage image(37, 150, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    testimage::fillNoise(image, 11);
+    std::uint8_t* p = image.getData8();
+    for (int i = 0; i < 37 * 150; ++i, p += 4)
+        if (p[3] < 30) p[3] = 0;
+    const QMArray<QMRGBColor> palette = paletteOf({{40, 40, 40, 255},
+                                                   {200, 60, 60, 255},
+                                                   {60, 200, 60, 255},
+                                                   {60, 60, 200, 255},
+                                                   {220, 220, 220, 255}});
+    std::vector<colormatch::RGBf> rgbf;
+    for (const QMRGBColor& c : palette) rgbf.push_back(colormatch::fromRgbColor(c));
+    std::vector<QMRGBColor> expected;
+    for (int j = 0; j < palette.count; ++j) {
+        std::vector<const std::uint8_t*> members;
+        const std::uint8_t* q = image.getData8();
+        for (int i = 0; i < 37 * 150; ++i, q += 4)
+            if (q[3] != 0 &&
+                colormatch::nearestLastLeTruncated(q, rgbf.data(), palette.count).index == j)
+                members.push_back(q);
+        ASSERT_FALSE(members.empty()) << j;
+        const double s = 1.0 / double(members.size());
+        double sum[3] = {0.0, 0.0, 0.0};
+        for (const std::uint8_t* m : members)
+            for (int k = 0; k < 3; ++k) sum[k] += double(m[k]) * s;
+        expected.push_back(QMRGBColor(float(sum[0]), float(sum[1]), float(sum[2]), 255.0f));
+    }
+    EXPECT_EQ(entries(refinePalette(image, palette)), expected);
 }
