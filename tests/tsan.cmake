@@ -1,9 +1,9 @@
 # The ThreadSanitizer build (STRENNA_TSAN) runs only the tests of the parts that use threads, in
 # executables of their own built from those test files: the parallel-for backend, rendering,
-# colour conversion, the one-thread-identical effect checks, the HTTPS client, the time-lapse
-# recorder, the scenario's exports, and the bounded-time tests of hostile input (which must hold
-# under the sanitizer's slowdown). Every report fails its test; tests/tsan.supp may name frames
-# of Qt's libraries only.
+# colour conversion, the one-thread-identical effect checks, the HTTPS client and the version
+# query on it, the time-lapse recorder, the exports (the export command's own tests and the
+# scenario's), and the bounded-time tests of hostile input (which must hold under the sanitizer's
+# slowdown). Every report fails its test; tests/tsan.supp may name frames of Qt's libraries only.
 set(TSAN_SUPPRESSIONS ${CMAKE_CURRENT_SOURCE_DIR}/tsan.supp)
 set(TSAN_OPTIONS "suppressions=${TSAN_SUPPRESSIONS}:halt_on_error=1:exitcode=66:second_deadlock_stack=1")
 
@@ -57,12 +57,14 @@ endif()
 if(TARGET interface)
     strenna_tsan_executable(interface_tsan_tests interface
         interface/app/timelapserecorder_test.cpp interface/app/timelapsesession_test.cpp
-        interface/app/versioncheck_test.cpp interface/app/scenario*_test.cpp)
+        interface/app/versioncheck_test.cpp interface/app/export_test.cpp
+        interface/app/scenario*_test.cpp)
     if(TARGET strenna_scenario)
         target_link_libraries(interface_tsan_tests PRIVATE strenna_scenario)
     endif()
     strenna_tsan_test(Timelapse interface_tsan_tests "Timelapse*")
     strenna_tsan_test(VersionQuery interface_tsan_tests "VersionQuery.*")
+    strenna_tsan_test(Export interface_tsan_tests "Export*")
     strenna_tsan_test(Scenario interface_tsan_tests "Scenario.*")
     strenna_tsan_test(ScenarioExport interface_tsan_tests "ScenarioExport.*")
 
