@@ -6,34 +6,17 @@
 #include "core/frameimagedata.h"
 #include "std_core/graphics/intimage.h"
 
+#include "bench/benchimages.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace benchproject {
 
-// Pixel-art-like content: flat tiles in a few colours on transparency with a shaded band.
+// Each seed its own tiles and noise.
 inline IntImage makeImage(int side, std::uint32_t seed) {
-    IntImage image(side, side, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            std::uint8_t* p = image.getData8() + image.sampleIndex(x, y);
-            const int tile = int((x / 16) * 7 + (y / 16) * 13 + seed);
-            p[0] = p[1] = p[2] = p[3] = 0;
-            if (tile % 5 != 0) {
-                p[0] = std::uint8_t(40 * (tile % 6));
-                p[1] = std::uint8_t(60 * (tile % 4));
-                p[2] = std::uint8_t(30 * (tile % 8));
-                p[3] = 255;
-            }
-            if (y > side / 2 && y < side / 2 + side / 8) {
-                state = state * 1664525u + 1013904223u;
-                p[0] = std::uint8_t(p[0] + (state >> 29));
-                p[3] = 255;
-            }
-        }
-    return image;
+    return bandedImage(side, int(seed), seed * 2654435761u + 1);
 }
 
 struct Fixture {

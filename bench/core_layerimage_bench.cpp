@@ -5,12 +5,12 @@
 #include "std_core/graphics/intimage.h"
 #include "std_core/graphics/rawimage.h"
 
+#include "bench/benchimages.h"
 #include "bench/benchscratch.h"
 
 #include <benchmark/benchmark.h>
 #include <zstd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -26,29 +26,8 @@ std::string scratch() {
     return benchScratchPath() + "/";
 }
 
-// Pixel-art-like content: flat tiles of a few colours on transparency, with a noisy band (a
-// painted, shaded region) so that the compressor has real work.
 IntImage makeLayer(int side) {
-    IntImage image(side, side, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-    std::uint32_t state = 99;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            std::uint8_t p[4] = {0, 0, 0, 0};
-            const int tile = (x / 16) * 7 + (y / 16) * 13;
-            if (tile % 5 != 0) {
-                p[0] = std::uint8_t(40 * (tile % 6));
-                p[1] = std::uint8_t(60 * (tile % 4));
-                p[2] = std::uint8_t(30 * (tile % 8));
-                p[3] = 255;
-            }
-            if (y > side / 2 && y < side / 2 + side / 8) {
-                state = state * 1664525u + 1013904223u;
-                p[0] = std::uint8_t(p[0] + (state >> 29));
-                p[3] = 255;
-            }
-            std::copy(p, p + 4, image.getData8() + image.sampleIndex(x, y));
-        }
-    return image;
+    return bandedImage(side, 0, 99);
 }
 
 std::vector<std::uint8_t> rawOf(const IntImage& image) {

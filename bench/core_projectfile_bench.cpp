@@ -5,6 +5,8 @@
 // size is reported so that a save or load that expands every image would show.
 #include "core/document.h"
 #include "core/frameimagedata.h"
+#include "std_core/data/folderarchive.h"
+#include "std_core/data/qmstring.h"
 #include "std_core/graphics/intimage.h"
 #include "std_core/graphics/rawimage.h"
 
@@ -86,7 +88,9 @@ void projectSave(benchmark::State& state, bool parallel) {
     state.SetItemsProcessed(state.iterations() * pixels(f));
 }
 
-void projectLoad(benchmark::State& state, bool parallel) {
+// Reads a saved copy of the fixture into a new work folder per iteration; read answers false on
+// failure.
+template <typename Read> void projectRead(benchmark::State& state, Read&& read) {
     const Fixture f = makeFixture(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     const std::string path = scratch().path + "/load.snf";
     if (!f.doc->saveProject(scratch().work(), path, false)) state.SkipWithError("save failed");
@@ -95,14 +99,28 @@ void projectLoad(benchmark::State& state, bool parallel) {
         const std::string folder = scratch().work();
         auto doc = std::make_unique<Document>(1, 1);
         state.ResumeTiming();
-        if (doc->loadProject(folder, path, parallel) != 1) state.SkipWithError("load failed");
+        if (!read(*doc, folder, path)) state.SkipWithError("read failed");
         state.PauseTiming();
         doc.reset();
         fs::remove_all(folder);
         state.ResumeTiming();
     }
+    state.counters["MB_file"] = double(fs::file_size(path)) / 1e6;
     state.counters["MB_peak_rss"] = peakMegabytes();
     state.SetItemsProcessed(state.iterations() * pixels(f));
+}
+
+void projectLoad(benchmark::State& state, bool parallel) {
+    projectRead(state, [&](Document& doc, const std::string& folder, const std::string& path) {
+        return doc.loadProject(folder, path, parallel) == 1;
+    });
+}
+
+// The archive unpack of a load alone: the project's files written into the work folder.
+void projectUnpack(benchmark::State& state, bool parallel) {
+    projectRead(state, [&](Document&, const std::string& folder, const std::string& path) {
+        return FolderArchive::unpack(QMString(path.c_str()), QMString(folder.c_str()), parallel);
+    });
 }
 
 void BM_ProjectSave(benchmark::State& state) {
@@ -117,6 +135,13 @@ void BM_ProjectLoad(benchmark::State& state) {
 }
 void BM_ProjectLoadSerial(benchmark::State& state) {
     projectLoad(state, false);
+}
+
+void BM_ProjectUnpack(benchmark::State& state) {
+    projectUnpack(state, true);
+}
+void BM_ProjectUnpackSerial(benchmark::State& state) {
+    projectUnpack(state, false);
 }
 
 void BM_ProjectZstdCompress_Level5(benchmark::State& state) {
@@ -173,5 +198,7 @@ PROJECT_CASES(BM_ProjectZstdCompress_Level5);
 PROJECT_CASES(BM_ProjectLoad);
 PROJECT_CASES(BM_ProjectLoadSerial);
 PROJECT_CASES(BM_ProjectZstdDecompress_Level5);
+PROJECT_CASES(BM_ProjectUnpack);
+PROJECT_CASES(BM_ProjectUnpackSerial);
 
 } // namespace

@@ -8,13 +8,14 @@
 #include "interface/panels/qtlayereffectswindow.h"
 #include "std_core/data/qmarray.h"
 
+#include "bench/benchrows.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -66,25 +67,12 @@ BENCHMARK(BM_LayerEffectsWindow_Reload)->Arg(10)->UseRealTime()->Unit(benchmark:
 
 // The row count of the reload case above (printed as its "rows" counter).
 void BM_BareEffectRows(benchmark::State& state) {
-    QWidget content;
-    content.resize(320, 30 * int(state.range(0)));
-    content.show();
-    for (auto _ : state) {
-        std::vector<QWidget*> rows;
-        rows.reserve(std::size_t(state.range(0)));
-        for (int i = 0; i < state.range(0); ++i) {
-            auto* row = new QWidget(&content);
-            auto* label = new QLabel(QStringLiteral("Setting"), row);
-            auto* edit = new QLineEdit(QStringLiteral("1"), row);
-            row->setGeometry(0, 30 * i, 300, 30);
-            label->move(0, 5);
-            edit->setGeometry(170, 2, 130, 26);
-            row->show();
-            rows.push_back(row);
-        }
-        for (QWidget* row : rows) delete row;
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    runBareRows(state, 320, QSize(300, 30), [](QWidget* row) {
+        auto* label = new QLabel(QStringLiteral("Setting"), row);
+        auto* edit = new QLineEdit(QStringLiteral("1"), row);
+        label->move(0, 5);
+        edit->setGeometry(170, 2, 130, 26);
+    });
 }
 BENCHMARK(BM_BareEffectRows)->Arg(89)->UseRealTime()->Unit(benchmark::kMillisecond);
 

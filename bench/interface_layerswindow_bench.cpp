@@ -6,6 +6,8 @@
 #include "interface/panels/qtlayerswindow.h"
 #include "interface/widgets/qtimagebutton.h"
 
+#include "bench/benchrows.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -82,29 +84,16 @@ BENCHMARK(BM_LayersWindow_BuildAll)->Arg(500)->UseRealTime()->Unit(benchmark::kM
 const QString kNoImage = QStringLiteral(":/bench-none.png");
 
 void BM_BareLayerRows(benchmark::State& state) {
-    QWidget content;
-    content.resize(260, 26 * int(state.range(0)));
-    content.show();
-    for (auto _ : state) {
-        std::vector<QWidget*> rows;
-        rows.reserve(std::size_t(state.range(0)));
-        for (int i = 0; i < state.range(0); ++i) {
-            auto* row = new QWidget(&content);
-            auto* name = new QLabel(QStringLiteral("Layer"), row);
-            auto* info = new QLabel(QStringLiteral("64x64"), row);
-            auto* visible = new qtImageButton(row, kNoImage, kNoImage, IMAGE_BUTTON_TOGGLE);
-            auto* collapse = new qtImageButton(row, kNoImage, kNoImage, IMAGE_BUTTON_TOGGLE);
-            row->setGeometry(0, 26 * i, 260, 26);
-            name->move(10, 5);
-            info->move(150, 5);
-            visible->move(233, 2);
-            collapse->move(0, 6);
-            row->show();
-            rows.push_back(row);
-        }
-        for (QWidget* row : rows) delete row;
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    runBareRows(state, 260, QSize(260, 26), [](QWidget* row) {
+        auto* name = new QLabel(QStringLiteral("Layer"), row);
+        auto* info = new QLabel(QStringLiteral("64x64"), row);
+        auto* visible = new qtImageButton(row, kNoImage, kNoImage, IMAGE_BUTTON_TOGGLE);
+        auto* collapse = new qtImageButton(row, kNoImage, kNoImage, IMAGE_BUTTON_TOGGLE);
+        name->move(10, 5);
+        info->move(150, 5);
+        visible->move(233, 2);
+        collapse->move(0, 6);
+    });
 }
 BENCHMARK(BM_BareLayerRows)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -5,10 +5,13 @@
 #include "std_core/data/checked.h"
 #include "std_core/data/numbertext.h"
 #include "std_core/graphics/intimage.h"
+#include "std_core/platform/parallel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -165,8 +168,17 @@ void Document::setCurrentLayer(DocumentLayer* layer) {
     clearCachedComposite();
     if (layer != &master && !master.isAncestorOf(layer)) layer = &master;
     currentLayer = layer;
-    for (DocumentLayer* other : collectLayers(true))
-        if (other != layer) other->compactImages();
+    // Each image once, however many frames share it, so that the compactions run side by side
+    // without two of them on one image: a large document has hundreds to scan.
+    std::vector<FrameImageData*> images;
+    std::unordered_set<const FrameImageData*> seen;
+    for (DocumentLayer* other : collectLayers(true)) {
+        if (other == layer) continue;
+        for (const LayerFrame& cell : other->frames)
+            if (cell.image && seen.insert(cell.image.get()).second)
+                images.push_back(cell.image.get());
+    }
+    parallelFor(int(images.size()), [&](int i) { images[std::size_t(i)]->compact(); });
 }
 
 void Document::insertLayerAt(DocumentLayer* layer, const QMString& path) {

@@ -521,9 +521,18 @@ Point2f textToPoint(const std::string& text, Point2f old) {
     return Point2f{out[0], out[1]};
 }
 
-QMDoubleColor clampedColor(const QMDoubleColor& c) {
-    return QMDoubleColor(checked::clamp(c.r, 0.0, 1.0), checked::clamp(c.g, 0.0, 1.0),
-                         checked::clamp(c.b, 0.0, 1.0), checked::clamp(c.a, 0.0, 1.0));
+// Shape colours are stored with six decimals, so a channel that was a byte over 255 reads back
+// up to half a millionth off, often just below it, and the rasteriser's truncation would then
+// draw it one level darker than it was saved. A channel that close to a byte value is that value.
+double storedChannel(double v) {
+    const double c = checked::clamp(v, 0.0, 1.0);
+    const double byte = std::round(c * 255.0) / 255.0;
+    return std::fabs(c - byte) <= 1.0e-6 ? byte : c;
+}
+
+QMDoubleColor storedColor(const QMDoubleColor& c) {
+    return QMDoubleColor(storedChannel(c.r), storedChannel(c.g), storedChannel(c.b),
+                         storedChannel(c.a));
 }
 
 } // namespace
@@ -548,9 +557,9 @@ std::vector<VectorShape> readShapes(const QMXmlNode& element) {
             } else if (name == "strokewidth") {
                 if (const std::optional<int> w = parseLeadingInt(value)) shape.strokewidth = *w;
             } else if (name == "fillcolor") {
-                shape.fillcolor = clampedColor(textToDoubleColor(value));
+                shape.fillcolor = storedColor(textToDoubleColor(value));
             } else if (name == "strokecolor") {
-                shape.strokecolor = clampedColor(textToDoubleColor(value));
+                shape.strokecolor = storedColor(textToDoubleColor(value));
             }
         }
         for (const QMXmlNode& curveNode : child.children) {

@@ -152,8 +152,10 @@ public:
         e.setAttribute("fxtochildren", flag(layer.fxToChildren));
         e.setAttribute("opacity", formatFixed6(layer.opacity));
         e.setAttribute("reference", flag(layer.reference));
+        // The flag as set, also where frame 0 cannot tween: a pixel layer has no use for it, but
+        // its settings pasted onto a vector layer carry it, and it must survive a reload.
+        e.setAttribute("tweening", flag(layer.tweening));
         const FrameImageData* first = layer.frames[0].image.get();
-        e.setAttribute("tweening", flag(layer.tweening && (!first || first->canTween())));
         e.setAttribute("blendmode", intText(layer.blendMode));
         writeLayerState(e, layer);
 
@@ -314,8 +316,7 @@ BitmapData loadStoredBitmap(const std::string& folder, const std::string& name) 
     if (!image) return nullptr;
     auto data = std::make_shared<FrameImageDataBitmap>();
     data->fullImage = std::make_unique<IntImage>(std::move(*image));
-    data->updateContentBounds();
-    data->compact();
+    data->compact(); // finds the bounds too
     return data;
 }
 
@@ -587,7 +588,8 @@ int Document::loadProject(const std::string& callerFolder, const std::string& pa
     const std::optional<std::string> unpacked = unpackFolder(callerFolder);
     if (!unpacked) return 0;
     const std::string& folder = *unpacked;
-    const bool whole = FolderArchive::unpack(QMString(path.c_str()), QMString(folder.c_str()));
+    const bool whole =
+        FolderArchive::unpack(QMString(path.c_str()), QMString(folder.c_str()), parallel);
     QMXmlNode root;
     if (!root.readFile(folder + kDocumentFile)) return 0;
     const QMXmlNode* document = root.findChild("document");

@@ -38,8 +38,9 @@ for b in "$root"/build/bench/bench/*_bench; do
     echo "== smoke run: $(basename "$b")"
     "$b" --benchmark_min_time=0.01 >/dev/null
 done
-# The time-lapse cases grab a real window; in the run above they report an error skip.
+# The time-lapse cases grab a real window and the start-up cases wait for one to be exposed; in
+# the run above they report an error skip.
 echo "== smoke run: interface_bench on Xvfb"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2560x1600x24" \
-    "$root/build/bench/bench/interface_bench" --benchmark_filter=Timelapse \
+    "$root/build/bench/bench/interface_bench" --benchmark_filter='Timelapse|StartUp' \
     --benchmark_min_time=0.01 >/dev/null

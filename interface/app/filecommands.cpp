@@ -17,13 +17,14 @@
 #include "std_core/qt/dialogs.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,6 +107,9 @@ bool saveProjectToPath(FileCommandHost& host, const QMString& path, bool asTempl
     const QMString folder = makeUniqueTempFolder();
     host.preferences->set(prefkeys::kLastSaveDirectory, path.directory(), true);
     if (!asTemplate) *host.projectName = path.fileName();
+    // What the file records is stamped on the document; a failed write leaves it as it was.
+    std::vector<QMRGBColor> palette = document->palette;
+    const int profileId = document->colorProfileId;
     takeChooserPalette(host, *document);
     document->colorProfileId = host.colorScheme ? *host.colorScheme : -1;
     const bool saved = folder.length() > 0 &&
@@ -114,6 +118,10 @@ bool saveProjectToPath(FileCommandHost& host, const QMString& path, bool asTempl
         *host.currentPath = path;
         document->markSaved();
         document->loadIncomplete = false;
+    }
+    if (!saved) {
+        document->palette = std::move(palette);
+        document->colorProfileId = profileId;
     }
     if (folder.length() > 0) removeFolderRecursively(folder);
     addRecentFile(*host.preferences, path);
@@ -215,10 +223,9 @@ ProcessLaunch newWindowLaunch(const QString& program, const QProcessEnvironment&
     return launch;
 }
 
-bool openNewWindow() {
+bool openNewWindow(const QString& program) {
     const ProcessLaunch launch =
-        newWindowLaunch(QCoreApplication::applicationFilePath(),
-                        QProcessEnvironment::systemEnvironment(), scaleFactorSetByProbe());
+        newWindowLaunch(program, QProcessEnvironment::systemEnvironment(), scaleFactorSetByProbe());
     std::printf("app is located at %s\n", launch.program.toUtf8().constData());
     std::printf("working directory %s\n", launch.workingDirectory.toUtf8().constData());
     QProcess process;

@@ -36,6 +36,9 @@ struct FileCommandHost {
     std::function<int()> askToSaveChanges;
     std::function<void()> refreshForDocument;
     std::function<void()> rebuildDisplay;
+    // True holds the display's rebuilds, false releases them with the one that became due, so
+    // that a command whose refreshes each rebuild recomposes once.
+    std::function<void(bool held)> holdDisplay;
     std::function<void(int menuIndex)> setColorManagementScheme;
     // The colour chooser's palette as shown.
     std::function<QMArray<QMRGBColor>()> chooserPalette;
@@ -91,5 +94,6 @@ struct ProcessLaunch {
 };
 ProcessLaunch newWindowLaunch(const QString& program, const QProcessEnvironment& environment,
                               bool scaleSetByProbe);
-// Starts it detached, output to the null device; prints "could not start %s\n" on failure.
-bool openNewWindow();
+// Starts program as newWindowLaunch lays it out, detached, output to the null device; prints
+// "could not start %s\n" on failure. The window passes its own program.
+bool openNewWindow(const QString& program);

@@ -15,6 +15,7 @@
 #include "interface/tools/qtcanvastool.h"
 #include "interface/widgets/qtcolordropper.h"
 #include "interface/widgets/qtimagebutton.h"
+#include "std_core/qt/dialogs.h"
 
 #include <QAction>
 #include <QMenu>
@@ -32,6 +33,10 @@ void qtMainAppWindow::buildMenus() {
     state.onionFramesBefore = canvasWindow->getOnionSkinFramesBefore();
     state.onionFramesAfter = canvasWindow->getOnionSkinFramesAfter();
     menus = buildMainMenus(menuBar(), state);
+    // Parentless, the two preset menus would take neither the window's font nor the look of the
+    // menu they open from.
+    menus.effectPresetsMenu->setStyleSheet(styleSheet() + menuBar()->styleSheet());
+    menus.panelEffectPresetsMenu->setStyleSheet(styleSheet() + menuStyleSheet());
     layerEffectsWindow->insertPresetMenu(menus.panelEffectPresetsMenu.get());
 
     for (const MenuCommandID id :
@@ -179,7 +184,8 @@ PaletteCommandHost qtMainAppWindow::paletteCommandHost() {
 }
 
 void qtMainAppWindow::connectFileCommands() {
-    connectMenuCommand(menus, CMD_NEW_WINDOW, this, [](bool) { openNewWindow(); });
+    connectMenuCommand(menus, CMD_NEW_WINDOW, this,
+                       [this](bool) { openNewWindow(newWindowProgram); });
     connectMenuCommand(menus, CMD_NEW_PROJECT, this, [this](bool) { newProject(); });
     connectMenuCommand(menus, CMD_OPEN, this, [this](bool) { openProject(); });
     recentFilesHost = fileCommandHost();

@@ -38,6 +38,23 @@ void notify(const std::function<void()>& callback) {
     if (callback) callback();
 }
 
+// The display's rebuilds held for a scope: the panels' refresh, the colour scheme, the palette
+// and the command's own rebuild each ask for one, and the release runs one.
+class DisplayHold {
+public:
+    explicit DisplayHold(const FileCommandHost& host) : hold_(host.holdDisplay) {
+        if (hold_) hold_(true);
+    }
+    ~DisplayHold() {
+        if (hold_) hold_(false);
+    }
+    DisplayHold(const DisplayHold&) = delete;
+    DisplayHold& operator=(const DisplayHold&) = delete;
+
+private:
+    std::function<void(bool)> hold_;
+};
+
 void tell(const FileCommandHost& host, const std::string& text) {
     showMessageBoxStd(host.parent, text, {});
 }
@@ -408,6 +425,7 @@ void openDroppedFile(FileCommandHost& host, const QMString& path) {
 
 void openFile(FileCommandHost& host, const QMString& path, bool addToCurrent) {
     if (path.length() == 0) return;
+    const DisplayHold hold(host);
     try {
         switch (fileKindOf(path)) {
         case FILE_KIND_PROJECT:

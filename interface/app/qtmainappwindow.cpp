@@ -104,6 +104,7 @@ qtMainAppWindow::qtMainAppWindow() : QMainWindow(nullptr) {
     QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/img/icon512.png"))));
     setWindowTitle(QStringLiteral("Strenna"));
     setAcceptDrops(true);
+    newWindowProgram = QCoreApplication::applicationFilePath();
 
     preferences = Preferences(preferencesFilePath(appDataLocation().toStdString()));
     preferences.set(prefkeys::kPreferencesVersion, 1, true);
@@ -565,6 +566,12 @@ FileCommandHost qtMainAppWindow::fileCommandHost() {
     host.askToSaveChanges = [this] { return askToSaveChanges(); };
     host.refreshForDocument = [this] { refreshForDocument(); };
     host.rebuildDisplay = [this] { canvasWindow->rebuildDisplay(true, nullptr); };
+    host.holdDisplay = [this](bool held) {
+        if (held)
+            canvasWindow->holdRebuilds();
+        else
+            canvasWindow->releaseRebuilds();
+    };
     host.setColorManagementScheme = [this](int index) { setColorManagementScheme(index); };
     host.chooserPalette = [this] { return colorChooser->palette; };
     host.showPalette = [this](const QMArray<QMRGBColor>& palette) {

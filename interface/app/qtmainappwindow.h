@@ -131,6 +131,8 @@ public:
     qtWidgetDivider* timelineDivider = nullptr;
     qtWidgetDivider* layersDivider = nullptr;
 
+    // What New Window starts: this program, unless a test puts a stand-in there.
+    QString newWindowProgram;
     QMString currentPath;
     QMString projectName = "Image.snf";
     QMString exportName = "Image.png";

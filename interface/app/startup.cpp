@@ -28,6 +28,13 @@ void addBundledPluginFolder(const QString& executablePath) {
     if (!folder.isEmpty()) QCoreApplication::addLibraryPath(folder);
 }
 
+void applyEditorLook() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    QPalette palette = QGuiApplication::palette();
+    buildDarkPalette(palette, darkPaletteBaseColors());
+    QApplication::setPalette(palette);
+}
+
 int runApplication(int argc, char** argv, const MainWindowFactory& makeMainWindow) {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     // A factor already set is how users scale Qt programs on Linux: it is kept.
@@ -39,10 +46,7 @@ int runApplication(int argc, char** argv, const MainWindowFactory& makeMainWindo
 
     qtCustomApplication application(argc, argv);
     initProcess();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
-    QPalette palette = QGuiApplication::palette();
-    buildDarkPalette(palette, darkPaletteBaseColors());
-    QApplication::setPalette(palette);
+    applyEditorLook();
 
     int result = 0;
     {

@@ -50,6 +50,10 @@ QString bundledPluginFolder(const QString& executablePath);
 // stays: without it Qt finds no platform plug-in.
 void addBundledPluginFolder(const QString& executablePath);
 
+// The fusion style and the dark palette on the application object, which every window and
+// dialog of the editor is drawn with.
+void applyEditorLook();
+
 // Scale probe (unless QT_SCALE_FACTOR is set), random seed, application name, plug-in path,
 // application object, fusion style and dark palette; then the main window from makeMainWindow,
 // the last file handed over while starting, the window shown and the event loop. Returns the

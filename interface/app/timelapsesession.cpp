@@ -5,6 +5,8 @@
 #include "std_core/graphics/intimage.h"
 #include "std_core/platform/screencapture.h"
 
+#include <pthread.h>
+
 #include <system_error>
 
 TimelapseEnvironment realTimelapseEnvironment(std::uint32_t windowId) {
@@ -83,6 +85,8 @@ bool TimelapseSession::start(const std::string& path, TimelapseCaptureJob job,
     try {
         thread = std::thread(
             [job, environment = std::move(environment)] { recordTimelapse(job, environment); });
+        // Named here rather than by the thread itself, so that it has its name once start returns.
+        pthread_setname_np(thread.native_handle(), kTimelapseThreadName);
     } catch (const std::system_error&) {
         running = false;
         threadActive = false;

@@ -29,6 +29,10 @@ inline constexpr const char* kTimelapseFormats[] = {"mov", "mp4", "m4v"};
 
 class TimelapseSession;
 
+// The recording thread's name as the system lists it, so that a thread left behind can be told
+// apart from the toolkit's own (at most 15 characters).
+inline constexpr const char* kTimelapseThreadName = "strenna-tlapse";
+
 // What the recording thread receives, by value.
 struct TimelapseCaptureJob {
     bool cropToWindow = true; // the window, else the whole monitor that shows it

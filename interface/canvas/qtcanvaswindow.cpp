@@ -135,7 +135,25 @@ Document* qtCanvasWindow::toolDocument(Qt::KeyboardModifiers modifiers) const {
     return currentDocument();
 }
 
+void qtCanvasWindow::holdRebuilds() {
+    ++rebuildHolds;
+}
+
+void qtCanvasWindow::releaseRebuilds() {
+    if (rebuildHolds == 0 || --rebuildHolds > 0 || !heldRebuild) return;
+    heldRebuild = false;
+    const bool update = heldUpdate;
+    heldUpdate = false;
+    rebuildDisplay(update, nullptr);
+}
+
 void qtCanvasWindow::rebuildDisplay(bool update, DocumentLayer* soloLayer) {
+    // A held solo render would be replaced by the plain rebuild at the release anyway.
+    if (rebuildHolds > 0) {
+        heldRebuild = true;
+        heldUpdate = heldUpdate || update;
+        return;
+    }
     ++rebuildCount;
     updateTimer->stop();
     Document* document = currentDocument();
@@ -377,7 +395,11 @@ void qtCanvasWindow::mouseMoveEvent(QMouseEvent* event) {
     const Qt::MouseButtons buttons = event->buttons();
     if (buttons != Qt::RightButton && buttons != Qt::MiddleButton) {
         if (Document* document = toolDocument(event->modifiers()))
-            if (currentTool()->canvasMouseMoveEvent(event, document, view.matrix)) return;
+            if (currentTool()->canvasMouseMoveEvent(event, document, view.matrix)) {
+                // Else a drag that comes back to where it was pressed would lose that move.
+                lastMousePos = position;
+                return;
+            }
     }
     if (buttons == Qt::NoButton) return;
     event->accept();

@@ -50,6 +50,11 @@ public:
     ~qtCanvasWindow() override;
 
     void rebuildDisplay(bool update, DocumentLayer* soloLayer);
+    // While held, rebuildDisplay only notes that a rebuild is due; the last release runs that
+    // one rebuild (with an update when any call asked for one). A command whose steps each
+    // refresh the display, as opening a project does, so recomposes once. Holds nest.
+    void holdRebuilds();
+    void releaseRebuilds();
     // Makes the tool of a CanvasToolKind current (variant 1 is the shapes tool's circle) and
     // sets the canvas cursor; any other number only sets the cursor.
     void selectTool(int kind, int variant);
@@ -153,4 +158,7 @@ private:
     // The onion frames' render target, kept between rebuilds.
     IntImage onionScratch;
     int rebuildCount = 0;
+    int rebuildHolds = 0;
+    bool heldRebuild = false;
+    bool heldUpdate = false;
 };

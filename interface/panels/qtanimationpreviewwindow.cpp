@@ -31,6 +31,10 @@ qtAnimationPreviewWindow::qtAnimationPreviewWindow(QWidget* parent, DocumentList
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { tick(); });
     updateTimerInterval();
+    // The first tick comes a frame's time later: until then the window shows where the
+    // document stands, not an empty area. Playback still starts from the current frame.
+    if (Document* d = documentList ? documentList->currentDocument() : nullptr)
+        drawFrame(*d, d->animation.currentFrame);
 }
 
 qtAnimationPreviewWindow::~qtAnimationPreviewWindow() = default;
@@ -53,17 +57,22 @@ void qtAnimationPreviewWindow::tick() {
 void qtAnimationPreviewWindow::renderFrame() {
     Document* d = documentList ? documentList->currentDocument() : nullptr;
     if (!d || d->pixelWidth < 1 || d->pixelHeight < 1) return;
-    if (renderImage.getWidth() != d->pixelWidth || renderImage.getHeight() != d->pixelHeight)
-        renderImage.create(d->pixelWidth, d->pixelHeight, IntImage::INT_IMG_RGBA,
-                           IntImage::INT_IMG_8);
     DocumentAnimation& a = d->animation;
     const int from = shownFrame < 0 ? a.currentFrame : shownFrame;
     const PreviewStep step = previewNextFrame(a.animationStyle, a.frameCount, a.customStartFrame,
                                               a.customEndFrame, from, a.pingPongDirection);
     if (a.animationStyle == ANIMATION_PING_PONG) a.pingPongDirection = step.direction;
     shownFrame = playing ? step.frame : a.currentFrame;
-    const float fps = a.framesPerSecond > 0.0f ? a.framesPerSecond : 1.0f;
-    d->renderImage(renderImage, false, RenderTime{shownFrame, float(shownFrame) / fps}, nullptr);
+    drawFrame(*d, shownFrame);
+}
+
+void qtAnimationPreviewWindow::drawFrame(Document& d, int frame) {
+    if (d.pixelWidth < 1 || d.pixelHeight < 1) return;
+    if (renderImage.getWidth() != d.pixelWidth || renderImage.getHeight() != d.pixelHeight)
+        renderImage.create(d.pixelWidth, d.pixelHeight, IntImage::INT_IMG_RGBA,
+                           IntImage::INT_IMG_8);
+    const float fps = d.animation.framesPerSecond > 0.0f ? d.animation.framesPerSecond : 1.0f;
+    d.renderImage(renderImage, false, RenderTime{frame, float(frame) / fps}, nullptr);
     if (colorManager.scheme != COLOR_SCHEME_NONE)
         ColorManager::convertToMonitor(renderImage, colorManager);
     intImageToQImage(frameImage, renderImage);

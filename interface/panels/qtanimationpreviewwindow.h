@@ -15,6 +15,7 @@
 
 #include <array>
 
+class Document;
 class DocumentList;
 class QTimer;
 
@@ -56,6 +57,8 @@ protected:
 
 private:
     QColor displayedBackground() const;
+    // Renders frame of d into the shown image, converted to the monitor.
+    void drawFrame(Document& d, int frame);
 
     QTimer* timer = nullptr;
     QImage frameImage;

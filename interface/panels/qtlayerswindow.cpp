@@ -444,9 +444,11 @@ void qtLayersWindow::mouseReleaseEvent(QMouseEvent*) {
         rebuildRows();
         widgetsMayNeedResize();
         emit layerChanged();
+        // One rebuild both shows the move and ends the press's preview of the layer alone.
+        emit changedDrawing();
+    } else if (document) {
         emit changedDrawing();
     }
-    if (document) emit changedDrawing();
 }
 
 void qtLayersWindow::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -27,7 +27,7 @@ int saturated(std::int64_t v) {
 
 } // namespace
 
-ShapeRect shapeRectangle(Point2f a, Point2f e, bool square) {
+PixelRect shapeRectangle(Point2f a, Point2f e, bool square) {
     std::int64_t w = checked::truncToInt(std::fabs(a.x - e.x) + 0.5f);
     std::int64_t h = checked::truncToInt(std::fabs(a.y - e.y) + 0.5f);
     if (square) w = h = (w + h) / 2;
@@ -124,7 +124,7 @@ void qtShapesTool::drawShape(Document* document, const MatrixOld& view, bool squ
             image.drawSoftEllipse(checked::truncToInt(a.x), checked::truncToInt(a.y), color, r, r,
                                   kCircleHardness, mode);
         } else {
-            const ShapeRect rect = shapeRectangle(a, e, square);
+            const PixelRect rect = shapeRectangle(a, e, square);
             image.fillRect(rect.x, rect.y, rect.width, rect.height, color, mode);
         }
     }

@@ -20,15 +20,7 @@ enum ShapesVariant {
 // The pixels of a rectangle drawn from anchor a to end e in layer pixels: sides rounded, a
 // square of the mean side with square, extending left and up from the anchor pixel when e lies
 // there. Saturated into int range.
-struct ShapeRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    bool operator==(const ShapeRect&) const = default;
-};
-ShapeRect shapeRectangle(Point2f a, Point2f e, bool square);
+PixelRect shapeRectangle(Point2f a, Point2f e, bool square);
 
 // The warning for a layer shapes cannot be drawn in; empty when they can.
 const char* shapesTargetWarning(PaintTargetRefusal refusal);

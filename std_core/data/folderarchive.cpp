@@ -8,6 +8,7 @@
 #include "std_core/data/files.h"
 #include "std_core/data/qmstring.h"
 #include "std_core/platform/folders.h"
+#include "std_core/platform/parallel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -183,7 +185,7 @@ bool writeEntries(ArchiveOutput& out, const std::vector<Entry>& entries) {
 
 class ArchiveInput {
 public:
-    ArchiveInput(std::FILE* file) : file_(file), buffer_(new char[kBlockSize]) {}
+    ArchiveInput(std::FILE* file) : file_(file) {}
 
     bool seek(std::uint64_t at) { return ::fseeko(file_, off_t(at), SEEK_SET) == 0; }
     bool read(void* data, std::size_t size) { return std::fread(data, 1, size, file_) == size; }
@@ -197,102 +199,173 @@ public:
         return true;
     }
 
-    // Copies size bytes from the current position into a new file at path, replacing what is
-    // there; a link at path is never followed. consumed tells whether all size bytes were read.
-    bool extract(const std::string& path, std::uint64_t size, bool& consumed) {
-        consumed = false;
-        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        int fd = ::open(path.c_str(), flags, 0666);
-        // An existing file (or link) is replaced, not truncated: truncating and rewriting makes
-        // the file system flush every such file, which a crafted archive could repeat without
-        // end. Removing a link removes only the link.
-        if (fd < 0 && errno == EEXIST) {
-            struct stat existing;
-            if (::lstat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode) &&
-                ::unlink(path.c_str()) == 0)
-                fd = ::open(path.c_str(), flags, 0666);
-        }
-        if (fd < 0) return false;
-        bool ok = true;
-        bool readAll = true;
-        while (size > 0 && readAll) {
-            const std::size_t block = std::size_t(std::min<std::uint64_t>(size, kBlockSize));
-            readAll = read(buffer_.get(), block);
-            ok = ok && readAll;
-            for (std::size_t done = 0; ok && done < block;) {
-                const ssize_t written = ::write(fd, buffer_.get() + done, block - done);
-                if (written <= 0)
-                    ok = false;
-                else
-                    done += std::size_t(written);
-            }
-            size -= block;
-        }
-        consumed = readAll;
-        return ::close(fd) == 0 && ok;
-    }
-
 private:
     std::FILE* file_;
-    std::unique_ptr<char[]> buffer_;
 };
+
+// Copies size bytes at offset of the archive into a new file at path, replacing what is there;
+// a link at path is never followed. Reads by position, so that several copies can run on one
+// archive at once.
+bool extractFile(int archive, std::uint64_t offset, std::uint64_t size, const std::string& path) {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags, 0666);
+    // An existing file (or link) is replaced, not truncated: truncating and rewriting makes
+    // the file system flush every such file, which a crafted archive could repeat without
+    // end. Removing a link removes only the link.
+    if (fd < 0 && errno == EEXIST) {
+        struct stat existing;
+        if (::lstat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode) &&
+            ::unlink(path.c_str()) == 0)
+            fd = ::open(path.c_str(), flags, 0666);
+    }
+    if (fd < 0) return false;
+    const std::unique_ptr<char[]> buffer(
+        new char[std::size_t(std::clamp<std::uint64_t>(size, 1, kBlockSize))]);
+    bool ok = true;
+    while (ok && size > 0) {
+        const std::size_t block = std::size_t(std::min<std::uint64_t>(size, kBlockSize));
+        const ssize_t got = ::pread(archive, buffer.get(), block, off_t(offset));
+        if (got <= 0) {
+            ok = false;
+            break;
+        }
+        for (std::size_t done = 0; ok && done < std::size_t(got);) {
+            const ssize_t written = ::write(fd, buffer.get() + done, std::size_t(got) - done);
+            if (written <= 0)
+                ok = false;
+            else
+                done += std::size_t(written);
+        }
+        offset += std::uint64_t(got);
+        size -= std::uint64_t(got);
+    }
+    return ::close(fd) == 0 && ok;
+}
 
 bool isLink(const std::string& path) {
     std::error_code error;
     return fs::is_symlink(fs::symlink_status(path, error));
 }
 
-// Extracts the records in [start, end) of the archive into folder.
-bool unpackRange(ArchiveInput& in, std::uint64_t start, std::uint64_t end,
-                 const std::string& folder, int depth) {
-    bool ok = true;
-    bool folderReady = false;
-    std::uint64_t at = start;
-    if (!in.seek(at)) return false;
-    while (end - at >= 4) {
-        char tag[4];
-        if (!in.read(tag, 4)) return false;
-        at += 4;
-        // Anything else is skipped four bytes at a time until a record begins again.
-        if (std::memcmp(tag, kTag, 4) != 0) continue;
+// Walks the records and extracts their files. The walk only reads the record heads, so it is
+// quick; the copies are the cost. In parallel they are gathered into batches and a batch's files
+// are written at once, records of one path one after another in file order. A folder record
+// first waits for a pending file of its own path, so that the files and folders that come out
+// are those of extracting each record in turn.
+class Unpacker {
+public:
+    Unpacker(std::FILE* file, bool parallel)
+        : in_(file), archive_(::fileno(file)), parallel_(parallel) {}
 
-        std::int32_t field;
-        if (end - at < 4 || !in.readInt32(field)) return false;
-        at += 4;
-        const auto nameLength =
-            checked::lengthWithin(field, 1, FolderArchive::kMaxNameLength, end - at);
-        if (!nameLength) return false;
-        std::string name(std::size_t(*nameLength), '\0');
-        if (!in.read(name.data(), name.size())) return false;
-        at += *nameLength;
-        if (end - at < 4 || !in.readInt32(field)) return false;
-        at += 4;
-        const auto size = checked::lengthWithin(field, 0, INT32_MAX, end - at);
-        if (!size) return false;
-        const std::uint64_t dataStart = at;
-        at += *size;
+    // Extracts the records in [start, end) of the archive into folder; false when a record was
+    // skipped or cut off. Files may still be pending: finish() writes them.
+    bool unpackRange(std::uint64_t start, std::uint64_t end, const std::string& folder, int depth) {
+        bool ok = true;
+        bool folderReady = false;
+        std::uint64_t at = start;
+        if (!in_.seek(at)) return false;
+        while (end - at >= 4) {
+            char tag[4];
+            if (!in_.read(tag, 4)) return false;
+            at += 4;
+            // Anything else is skipped four bytes at a time until a record begins again.
+            if (std::memcmp(tag, kTag, 4) != 0) continue;
 
-        std::string nested;
-        bool positioned = false;
-        if (!isPlainName(name)) {
-            ok = false;
-        } else if (nestedFolderName(name, nested)) {
-            const std::string target = joinPath(folder, nested);
-            if (!isPlainName(nested) || depth + 1 > FolderArchive::kMaxNesting || isLink(target) ||
-                !createFolderPath(target)) {
+            std::int32_t field;
+            if (end - at < 4 || !in_.readInt32(field)) return false;
+            at += 4;
+            const auto nameLength =
+                checked::lengthWithin(field, 1, FolderArchive::kMaxNameLength, end - at);
+            if (!nameLength) return false;
+            std::string name(std::size_t(*nameLength), '\0');
+            if (!in_.read(name.data(), name.size())) return false;
+            at += *nameLength;
+            if (end - at < 4 || !in_.readInt32(field)) return false;
+            at += 4;
+            const auto size = checked::lengthWithin(field, 0, INT32_MAX, end - at);
+            if (!size) return false;
+            const std::uint64_t dataStart = at;
+            at += *size;
+
+            std::string nested;
+            if (!isPlainName(name)) {
                 ok = false;
+            } else if (nestedFolderName(name, nested)) {
+                const std::string target = joinPath(folder, nested);
+                if (pending_.count(target)) flush();
+                if (!isPlainName(nested) || depth + 1 > FolderArchive::kMaxNesting ||
+                    isLink(target) || !createFolderPath(target)) {
+                    ok = false;
+                } else {
+                    ok = unpackRange(dataStart, dataStart + *size, target, depth + 1) && ok;
+                    std::fputs(kNestedLine, stdout);
+                }
             } else {
-                ok = unpackRange(in, dataStart, dataStart + *size, target, depth + 1) && ok;
-                std::fputs(kNestedLine, stdout);
+                if (!folderReady) folderReady = createFolderPath(folder);
+                if (folderReady)
+                    extract(joinPath(folder, name), dataStart, std::uint64_t(*size));
+                else
+                    ok = false;
             }
-        } else {
-            if (!folderReady) folderReady = createFolderPath(folder);
-            ok = folderReady && in.extract(joinPath(folder, name), *size, positioned) && ok;
+            if (!in_.seek(at)) return false;
         }
-        if (!positioned && !in.seek(at)) return false;
+        return ok;
     }
-    return ok;
-}
+
+    // Writes the pending files; false when any file could not be written.
+    bool finish() {
+        flush();
+        return extracted_;
+    }
+
+private:
+    struct Copy {
+        std::uint64_t offset, size;
+    };
+    struct PendingFile {
+        std::string path;
+        std::vector<Copy> copies; // in file order: the last one is what stays
+    };
+
+    // A batch holds at most this many records, so that a file of many tiny records is
+    // extracted in rounds instead of being listed whole first.
+    static constexpr std::size_t kBatchRecords = 512;
+
+    void extract(const std::string& path, std::uint64_t offset, std::uint64_t size) {
+        if (!parallel_) {
+            extracted_ = extractFile(archive_, offset, size, path) && extracted_;
+            return;
+        }
+        const auto [found, added] = pending_.try_emplace(path, files_.size());
+        if (added) files_.push_back({path, {}});
+        files_[found->second].copies.push_back({offset, size});
+        if (++records_ >= kBatchRecords) flush();
+    }
+
+    void flush() {
+        if (files_.empty()) return;
+        std::vector<char> written(files_.size(), 0);
+        parallelFor(int(files_.size()), [&](int i) {
+            const PendingFile& file = files_[std::size_t(i)];
+            bool ok = true;
+            for (const Copy& copy : file.copies)
+                ok = extractFile(archive_, copy.offset, copy.size, file.path) && ok;
+            written[std::size_t(i)] = ok;
+        });
+        extracted_ = extracted_ && std::find(written.begin(), written.end(), 0) == written.end();
+        files_.clear();
+        pending_.clear();
+        records_ = 0;
+    }
+
+    ArchiveInput in_;
+    int archive_;
+    bool parallel_;
+    bool extracted_ = true;
+    std::vector<PendingFile> files_;
+    std::unordered_map<std::string, std::size_t> pending_; // path → index in files_
+    std::size_t records_ = 0;
+};
 
 } // namespace
 
@@ -316,6 +389,10 @@ bool FolderArchive::pack(const QMString& folder, const QMString& archivePath) {
 }
 
 bool FolderArchive::unpack(const QMString& archivePath, const QMString& folder) {
+    return unpack(archivePath, folder, true);
+}
+
+bool FolderArchive::unpack(const QMString& archivePath, const QMString& folder, bool parallel) {
     const std::string target = folder.toStdString();
     if (archivePath.length() == 0 || target.empty()) return false;
     std::FILE* file = std::fopen(archivePath.c_str(), "rb");
@@ -325,8 +402,10 @@ bool FolderArchive::unpack(const QMString& archivePath, const QMString& folder) 
         std::fclose(file);
         return false;
     }
-    ArchiveInput in(file);
-    const bool ok = unpackRange(in, 0, std::uint64_t(info.st_size), target, 0);
+    Unpacker unpacker(file, parallel);
+    const bool whole = unpacker.unpackRange(0, std::uint64_t(info.st_size), target, 0);
+    // What came before a damaged record is extracted all the same.
+    const bool extracted = unpacker.finish();
     std::fclose(file);
-    return ok;
+    return whole && extracted;
 }

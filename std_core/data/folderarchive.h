@@ -22,5 +22,8 @@ public:
     // same names. Only whole records that name a plain file inside folder are extracted; others
     // are skipped. False when the archive cannot be opened, anything was skipped or cut off, or
     // a file could not be written; what could be extracted is extracted all the same.
+    // The files are written on every core; the folder that comes out is the same as from
+    // extracting the records one after another, as parallel = false does.
     static bool unpack(const QMString& archivePath, const QMString& folder);
+    static bool unpack(const QMString& archivePath, const QMString& folder, bool parallel);
 };

@@ -18,11 +18,13 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -31,6 +33,42 @@ DialogAnswerer& answerer() {
     static DialogAnswerer installed;
     return installed;
 }
+
+bool& dialogsShown() {
+    static bool shown = false;
+    return shown;
+}
+
+// Scripted, with the real dialog on screen.
+bool showingAnswered() {
+    return answerer() && dialogsShown();
+}
+
+// Asks the answerer once the shown window's event loop runs (exec() shows the window, then its
+// loop's first pass fires the timer) and hands the reply to close. It lives on the caller's
+// stack, so no answer arrives after the modal function returned.
+class AnswerWhenShown {
+public:
+    AnswerWhenShown(QWidget* window, DialogRequest request,
+                    std::function<void(const DialogReply&)> close) {
+        request.shown = window;
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [request, close = std::move(close)]() mutable {
+            // A menu may fill itself as it is shown: the answer is to what a person sees.
+            if (request.menu) {
+                request.labels.clear();
+                for (const QAction* action : request.menu->actions())
+                    request.labels << action->text();
+            }
+            // A test may remove the answerer while the window is up.
+            close(answerer() ? answerer()(request) : DialogReply{-1, std::string()});
+        });
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
 
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), int(text.size()));
@@ -57,6 +95,10 @@ void setDialogAnswerer(DialogAnswerer replacement) {
     answerer() = std::move(replacement);
 }
 
+void setDialogsShown(bool shown) {
+    dialogsShown() = shown;
+}
+
 int showMessageBox(QWidget* parent, QMString message, QMArray<QMString> labels) {
     return showTitledMessageBox(parent, QStringLiteral("Strenna"), std::move(message),
                                 std::move(labels));
@@ -70,14 +112,12 @@ int showTitledMessageBox(QWidget* parent, const QString& title, QMString message
     const QString richText =
         QStringLiteral("<p align='center'>") + QString::fromUtf8(message.c_str()) + "</p>";
 
-    if (answerer()) {
-        DialogRequest request;
-        request.kind = DIALOG_MESSAGE_BOX;
-        request.title = title;
-        request.text = richText;
-        request.labels = texts;
-        return answerer()(request).index;
-    }
+    DialogRequest request;
+    request.kind = DIALOG_MESSAGE_BOX;
+    request.title = title;
+    request.text = richText;
+    request.labels = texts;
+    if (answerer() && !dialogsShown()) return answerer()(request).index;
 
     QPointer<QMessageBox> box = new QMessageBox(parent);
     box->setStyleSheet(QStringLiteral("QWidget {font-weight: normal;background-color:#303030;}"
@@ -90,6 +130,15 @@ int showTitledMessageBox(QWidget* parent, const QString& title, QMString message
         buttons.push_back(box->addButton(text, QMessageBox::AcceptRole));
     // With several buttons there is no escape button: the user has to choose one.
     if (buttons.size() == 1) box->setEscapeButton(buttons.front());
+    std::optional<AnswerWhenShown> scripted;
+    if (showingAnswered())
+        scripted.emplace(box, request, [box, buttons](const DialogReply& reply) {
+            if (!box) return;
+            if (reply.index >= 0 && reply.index < int(buttons.size()))
+                buttons[std::size_t(reply.index)]->click();
+            else
+                box->done(QDialog::Rejected);
+        });
     box->exec();
     if (!box) return -1;
     int index = -1;
@@ -111,14 +160,12 @@ std::string messageTextEscaped(const std::string& text) {
 }
 
 int execOkCancelDialog(const std::string& title, QWidget* content, QWidget* parent) {
-    if (answerer()) {
-        DialogRequest request;
-        request.kind = DIALOG_OK_CANCEL;
-        request.title = fromUtf8(title);
-        request.labels << QStringLiteral("Cancel") << QStringLiteral("OK");
-        request.content = content;
-        return answerer()(request).index != 0 ? 1 : 0;
-    }
+    DialogRequest request;
+    request.kind = DIALOG_OK_CANCEL;
+    request.title = fromUtf8(title);
+    request.labels << QStringLiteral("Cancel") << QStringLiteral("OK");
+    request.content = content;
+    if (answerer() && !dialogsShown()) return answerer()(request).index != 0 ? 1 : 0;
 
     QPointer<QDialog> dialog = new QDialog(parent);
     dialog->setWindowTitle(fromUtf8(title));
@@ -138,6 +185,15 @@ int execOkCancelDialog(const std::string& title, QWidget* content, QWidget* pare
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     QPointer<QWidget> guardedContent = content;
+    std::optional<AnswerWhenShown> scripted;
+    if (showingAnswered())
+        scripted.emplace(dialog, request, [dialog](const DialogReply& reply) {
+            if (!dialog) return;
+            if (reply.index != 0)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
     const int result = dialog->exec();
     if (!dialog) return 0;
     // The caller owns content: it must outlive the dialog.
@@ -160,13 +216,32 @@ namespace {
 // Both file dialogs: the answerer's path, or the real dialog's choice in UTF-8.
 std::string chooseFile(DialogKind kind, QWidget* parent, const std::string& caption,
                        const std::string& start, const QString& filter) {
+    DialogRequest request;
+    request.kind = kind;
+    request.title = fromUtf8(caption);
+    request.text = filter;
+    request.folder = fromUtf8(start);
+    if (answerer() && !dialogsShown()) return answerer()(request).path;
     if (answerer()) {
-        DialogRequest request;
-        request.kind = kind;
-        request.title = fromUtf8(caption);
-        request.text = filter;
-        request.folder = fromUtf8(start);
-        return answerer()(request).path;
+        // Qt's own dialog, as the static functions show it where no desktop offers one: a
+        // native dialog is no widget to show.
+        QPointer<QFileDialog> dialog =
+            new QFileDialog(parent, request.title, request.folder, filter);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(kind == DIALOG_SAVE_FILE ? QFileDialog::AcceptSave
+                                                       : QFileDialog::AcceptOpen);
+        dialog->setFileMode(kind == DIALOG_SAVE_FILE ? QFileDialog::AnyFile
+                                                     : QFileDialog::ExistingFile);
+        std::string chosen;
+        {
+            AnswerWhenShown scripted(dialog, request, [dialog, &chosen](const DialogReply& reply) {
+                chosen = reply.path;
+                if (dialog) dialog->reject();
+            });
+            dialog->exec();
+        }
+        delete dialog;
+        return chosen;
     }
     const QString path =
         kind == DIALOG_SAVE_FILE
@@ -253,11 +328,26 @@ std::string saveFileDialogWithExtension(QWidget* parent, const std::string& capt
 int execModalDialog(QDialog* dialog) {
     if (!dialog) return 0;
     QPointer<QDialog> guard = dialog;
+    DialogRequest request;
+    request.kind = DIALOG_CUSTOM;
+    request.title = dialog->windowTitle();
+    request.content = dialog;
+    if (showingAnswered()) {
+        AnswerWhenShown scripted(dialog, request, [guard](const DialogReply& reply) {
+            if (!guard) return;
+            guard->setResult(QDialog::Rejected);
+            if (reply.index == QDialog::Accepted)
+                guard->accept();
+            else
+                guard->reject();
+            // A dialog whose accept() refuses its fields would stay open; the script has no
+            // second answer, so it closes with the rejected result as the scripted path keeps.
+            if (guard && guard->isVisible()) guard->hide();
+        });
+        dialog->exec();
+        return guard ? guard->result() : 0;
+    }
     if (answerer()) {
-        DialogRequest request;
-        request.kind = DIALOG_CUSTOM;
-        request.title = dialog->windowTitle();
-        request.content = dialog;
         const int index = answerer()(request).index;
         if (!guard) return 0;
         // A dialog whose accept() refuses its fields keeps this result, as it would stay open.
@@ -283,6 +373,18 @@ bool openUrlExternally(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
+namespace {
+
+// A scripted index naming an action a person could choose, or null.
+QAction* choosableAction(const QList<QAction*>& actions, int index) {
+    if (index < 0 || index >= actions.size()) return nullptr;
+    QAction* action = actions.at(index);
+    if (!action || action->isSeparator() || !action->isEnabled()) return nullptr;
+    return action;
+}
+
+} // namespace
+
 QAction* execPopupMenu(QMenu* menu, const QPoint& globalPosition) {
     if (!menu) return nullptr;
     if (answerer()) {
@@ -291,10 +393,19 @@ QAction* execPopupMenu(QMenu* menu, const QPoint& globalPosition) {
         request.menu = menu;
         const QList<QAction*> actions = menu->actions();
         for (QAction* action : actions) request.labels << action->text();
-        const int index = answerer()(request).index;
-        if (index < 0 || index >= actions.size()) return nullptr;
-        QPointer<QAction> chosen = actions.at(index);
-        if (!chosen || chosen->isSeparator() || !chosen->isEnabled()) return nullptr;
+        QPointer<QAction> chosen;
+        if (dialogsShown()) {
+            QPointer<QMenu> shown = menu;
+            AnswerWhenShown scripted(menu, request, [shown, &chosen](const DialogReply& reply) {
+                if (!shown) return;
+                chosen = choosableAction(shown->actions(), reply.index);
+                shown->hide();
+            });
+            menu->exec(globalPosition);
+        } else {
+            chosen = choosableAction(actions, answerer()(request).index);
+        }
+        if (!chosen) return nullptr;
         // QMenu::exec triggers the chosen action before it returns; so does the script.
         chosen->trigger();
         return chosen;

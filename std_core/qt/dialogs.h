@@ -40,6 +40,9 @@ struct DialogRequest {
     QString folder;     // the open-file dialog's start folder, the save dialog's start path
     QWidget* content = nullptr; // the OK/Cancel dialog's content, or the custom QDialog itself
     QMenu* menu = nullptr;
+    // While dialogs are shown (setDialogsShown): the real window on screen, the message box,
+    // either dialog, the file dialog or the menu; null otherwise.
+    QWidget* shown = nullptr;
 };
 
 // The answer a person would give: the button or menu action index (-1 for no action), 1 or 0
@@ -55,6 +58,11 @@ using DialogAnswerer = std::function<DialogReply(const DialogRequest&)>;
 // While an answerer is set, modal functions ask it instead of showing anything; an empty one
 // brings the real dialogs back.
 void setDialogAnswerer(DialogAnswerer answerer);
+// With an answerer set, on: each modal function shows its real dialog as it would for a person
+// and asks the answerer from the dialog's own event loop (request.shown names the window); the
+// reply then closes the dialog as the person's answer would, and the function returns what the
+// answer alone gives. Opened addresses have no window and are answered as before. Off by default.
+void setDialogsShown(bool shown);
 
 // The index of the clicked button in the order of labels; an empty list gives one "OK" button.
 // The message is rich text: callers escape outside text they put in it (messageTextEscaped).

@@ -12,7 +12,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
+#include <vector>
 
 using testdoc::addBitmapLayer;
 using testdoc::markedImage;
@@ -136,6 +138,44 @@ TEST(Document, CurrentLayerAndCompaction) {
     doc->master.removeDescendant(b);
     EXPECT_EQ(doc->getCurrentLayer(), nullptr);
     delete b;
+}
+
+// The other layers' images are compacted side by side: an image shared by several cells, and
+// by the current layer too, is compacted once and draws as before.
+TEST(Document, CurrentLayerCompactsSharedImagesOnce) {
+    auto doc = testdoc::makeDocument(16, 16, 3);
+    auto shared = std::make_shared<FrameImageDataBitmap>(markedImage(16, 16, 7, 2, 3, 4, 5));
+    std::vector<DocumentLayer*> layers;
+    for (int l = 0; l < 24; ++l) {
+        DocumentLayer* layer =
+            addBitmapLayer(*doc, markedImage(16, 16, std::uint32_t(l), l % 9, l % 7, 3, 2), "l");
+        for (int frame : {1, 2}) {
+            layer->setKey(KEY_IMAGE, true, frame, false);
+            layer->frames[frame].image = shared;
+        }
+        layers.push_back(layer);
+    }
+    auto render = [&](DocumentLayer* layer, int frame) {
+        IntImage image(16, 16, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+        image.fill(QMDoubleColor(0, 0, 0, 0));
+        layer->drawFrame(&image, frame, nullptr);
+        return image;
+    };
+    std::vector<IntImage> before;
+    for (DocumentLayer* layer : layers)
+        for (int frame = 0; frame < 3; ++frame) before.push_back(render(layer, frame));
+
+    doc->setCurrentLayer(layers.back());
+    EXPECT_TRUE(shared->isCompacted());
+    EXPECT_EQ(shared->originX, 2);
+    std::size_t k = 0;
+    for (DocumentLayer* layer : layers) {
+        const bool current = layer == layers.back();
+        const auto* own = static_cast<FrameImageDataBitmap*>(layer->frames[0].image.get());
+        EXPECT_EQ(own->isCompacted(), !current);
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_TRUE(testimage::samePixels(render(layer, frame), before[k++]));
+    }
 }
 
 TEST(Document, InsertLayersByPath) {

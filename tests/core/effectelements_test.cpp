@@ -446,6 +446,32 @@ TEST(EffectElements, ShapesRoundTripAndLegacyRules) {
     EXPECT_EQ(hostile[0].curves[0].nodes[0].continuity, 0);
 }
 
+// Six decimals do not hold a byte over 255 exactly (208 / 255 is written 0.815686, which times
+// 255 is just below 208); every byte colour must still come back as the one saved, which the
+// rasteriser's truncation then draws unchanged.
+TEST(EffectElements, ShapeByteColoursSurviveSixDecimals) {
+    for (int k = 0; k < 256; ++k) {
+        VectorShape shape;
+        const double c = k / 255.0;
+        shape.fillcolor = QMDoubleColor(c, (255 - k) / 255.0, c, 1.0);
+        shape.strokecolor = QMDoubleColor(0.0, c, 1.0, c);
+        shape.curves.emplace_back();
+        shape.curves[0].nodes.emplace_back();
+        QMXmlNode parent;
+        ASSERT_TRUE(writeShape(&parent, shape));
+        const std::vector<VectorShape> read = readShapes(parent);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].fillcolor, shape.fillcolor) << k;
+        EXPECT_EQ(read[0].strokecolor, shape.strokecolor) << k;
+    }
+    // A file saved before this reading holds the same text; a channel that is no byte stays.
+    const std::vector<VectorShape> old =
+        readShapes(parse("<bezierimage><shape fillcolor=\"0.815686 0.5 0.000001 1.000000\"></shape>"
+                         "</bezierimage>"));
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_EQ(old[0].fillcolor, QMDoubleColor(208 / 255.0, 0.5, 0.0, 1.0));
+}
+
 TEST(EffectElements, HostileEffectElements) {
     registerValuesEffect();
     struct Case {

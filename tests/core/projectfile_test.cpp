@@ -87,9 +87,8 @@ std::unique_ptr<Document> richDocument() {
     a->opacity = 0.5f;
     a->blendMode = 3;
     a->collapsed = true;
-    // Bitmaps cannot tween, and the file keeps the flag only where the data can.
+    // Bitmaps cannot tween, yet the flag is the layer's setting and is kept either way.
     a->tweening = false;
-    a->children[0]->tweening = false;
     b->setPerFrameImages(true, false);
     for (int i = 0; i < b->frames.count; i += 3)
         b->frames[i].image = std::make_shared<FrameImageDataBitmap>(
@@ -172,9 +171,6 @@ TEST(ProjectFile, SharedRichFixtureRoundTrip) {
     registerTestEffect(); // the fixture's effects are test effects, which files name by type
     Scratch scratch;
     docfixture::Rich rich = docfixture::makeRich();
-    // The file keeps the tweening flag only where frame 0's data can tween.
-    for (DocumentLayer* layer : rich.doc->collectLayers(false))
-        if (layer->getKind() == LAYER_KIND_BITMAP) layer->tweening = false;
     rich.doc->setCurrentFrame(0);
     const std::string before = dumpDocument(*rich.doc, kFileDump);
     std::unique_ptr<Document> loaded = reload(*rich.doc, scratch);

@@ -17,10 +17,6 @@
 
 namespace {
 
-QString artefact(const QString& name) {
-    return testArtefactsFolder() + '/' + name;
-}
-
 TEST(XvfbWindows, RunsOnARealDisplay) {
     EXPECT_EQ(QGuiApplication::platformName(), "xcb");
 }
@@ -96,7 +92,7 @@ TEST(XvfbWindows, WidgetGallery) {
     }
     gallery.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
-    const QString path = artefact(QStringLiteral("widget_gallery.png"));
+    const QString path = testArtefactPath(QStringLiteral("widget_gallery.png"));
     EXPECT_TRUE(gallery.grab().save(path, "PNG")) << path.toStdString();
 }
 

@@ -14,10 +14,6 @@
 
 namespace {
 
-QString artefact(const QString& name) {
-    return testArtefactsFolder() + '/' + name;
-}
-
 // The rich fixture stretched to twelve frames with a few more keys, A's frame 4 selected.
 TEST(XvfbTimeline, RichDocumentScreenshot) {
     docfixture::Rich rich = docfixture::makeRich();
@@ -43,7 +39,7 @@ TEST(XvfbTimeline, RichDocumentScreenshot) {
         QTest::mouseClick(&timeline, Qt::LeftButton, {}, cell.rect.center());
         break;
     }
-    const QString path = artefact(QStringLiteral("timeline_rich.png"));
+    const QString path = testArtefactPath(QStringLiteral("timeline_rich.png"));
     EXPECT_TRUE(timeline.grab().save(path, "PNG")) << path.toStdString();
 
     DocumentList documents;
@@ -56,7 +52,7 @@ TEST(XvfbTimeline, RichDocumentScreenshot) {
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     preview.tick();
-    const QString previewPath = artefact(QStringLiteral("preview_rich.png"));
+    const QString previewPath = testArtefactPath(QStringLiteral("preview_rich.png"));
     EXPECT_TRUE(preview.grab().save(previewPath, "PNG")) << previewPath.toStdString();
 }
 

@@ -7,3 +7,7 @@ QString testArtefactsFolder() {
     QDir().mkpath(folder);
     return folder;
 }
+
+QString testArtefactPath(const QString& name) {
+    return testArtefactsFolder() + '/' + name;
+}

@@ -5,3 +5,5 @@
 #include <QString>
 
 QString testArtefactsFolder();
+// name inside that folder.
+QString testArtefactPath(const QString& name);

@@ -5,12 +5,19 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 ScriptedDialogAnswerer::ScriptedDialogAnswerer() {
     setDialogAnswerer([this](const DialogRequest& request) {
         requests_.push_back(request);
+        if (request.shown && whenShown_) {
+            if (QTest::qWaitForWindowExposed(request.shown))
+                whenShown_(request);
+            else
+                ADD_FAILURE() << "dialog never shown: " << request.title.toStdString();
+        }
         if (replies_.empty()) {
             ADD_FAILURE() << "unexpected dialog: " << request.text.toStdString();
             return DialogReply{-1, std::string()};
@@ -22,7 +29,13 @@ ScriptedDialogAnswerer::ScriptedDialogAnswerer() {
 }
 
 ScriptedDialogAnswerer::~ScriptedDialogAnswerer() {
+    setDialogsShown(false);
     setDialogAnswerer(DialogAnswerer());
+}
+
+void ScriptedDialogAnswerer::showRealDialogs(std::function<void(const DialogRequest&)> whenShown) {
+    whenShown_ = std::move(whenShown);
+    setDialogsShown(true);
 }
 
 void ScriptedDialogAnswerer::replyIndex(int index) {

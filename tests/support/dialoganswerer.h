@@ -26,10 +26,14 @@ public:
     // A reply computed from the request when it comes: type into request.content (a custom
     // dialog, or the content of an OK/Cancel dialog), then return 1 for OK or 0 for Cancel.
     void replyBy(std::function<DialogReply(const DialogRequest&)> reply);
+    // From now on for its lifetime the real dialogs appear (setDialogsShown): each one, once
+    // exposed on screen, goes to whenShown before its scripted reply answers and closes it.
+    void showRealDialogs(std::function<void(const DialogRequest&)> whenShown);
     const std::vector<DialogRequest>& requests() const { return requests_; }
 
 private:
     std::deque<std::function<DialogReply(const DialogRequest&)>> replies_;
+    std::function<void(const DialogRequest&)> whenShown_;
     std::vector<DialogRequest> requests_;
 };
 

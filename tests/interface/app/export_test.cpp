@@ -16,11 +16,11 @@
 #include "tests/support/documentdump.h"
 #include "tests/support/imagebuilder.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/toolrun.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QProcess>
 #include <QStringList>
 #include <QTest>
 
@@ -38,22 +38,8 @@ namespace {
 const Rgba8 kFrameColors[] = {{200, 30, 30, 255},  {30, 200, 30, 255},  {30, 30, 200, 255},
                               {220, 220, 40, 255}, {40, 220, 220, 255}, {220, 40, 220, 255}};
 
-// Output and exit code of a program run with an argument list (no shell).
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray output;
-};
-
-ToolRun runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(program, arguments);
-    ToolRun run;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = process.readAllStandardOutput();
-    return run;
-}
+using toolrun::runTool;
+using toolrun::ToolRun;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);

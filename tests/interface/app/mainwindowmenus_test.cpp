@@ -5,6 +5,7 @@
 
 #include "core/document.h"
 #include "datahome.h"
+#include "shownwindow.h"
 #include "interface/app/preferences.h"
 #include "interface/app/qtshortcutsdialog.h"
 #include "interface/app/qtsizedialog.h"
@@ -26,6 +27,7 @@
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QFontInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -41,21 +43,9 @@ protected:
     DataHome home;
     ScriptedDialogAnswerer answerer;
 
-    // The what's-new box would otherwise come after the first show of every window.
-    void SetUp() override {
-        Preferences seed(preferencesPath().c_str());
-        seed.set(prefkeys::kNewFeaturesPopupVersion, 43);
-    }
-    std::string preferencesPath() const {
-        return appDataLocation().toStdString() + "/Preferences.xml";
-    }
-    std::unique_ptr<qtMainAppWindow> shownWindow() {
-        auto window = std::make_unique<qtMainAppWindow>();
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QApplication::setActiveWindow(window.get());
-        return window;
-    }
+    void SetUp() override { seedMainWindowPreferences(); }
+    std::string preferencesPath() const { return mainWindowPreferencesPath(); }
+    std::unique_ptr<qtMainAppWindow> shownWindow() { return showMainWindow(); }
     std::vector<std::string> storedOverrides() const {
         Preferences stored(preferencesPath().c_str());
         std::vector<std::string> out;
@@ -237,6 +227,14 @@ TEST_F(MainWindowMenusTest, LayerItemsResizeProjectAndThePresetMenus) {
     const QList<QAction*> addEntries = w->layerEffectsWindow->addEffectMenu->actions();
     ASSERT_FALSE(addEntries.isEmpty());
     EXPECT_EQ(addEntries.first(), w->menus.panelEffectPresetsMenu->menuAction());
+    // Parentless, the presets menus still show the font of the menus they open from.
+    const auto shownPixels = [](QMenu* menu) {
+        menu->ensurePolished();
+        return QFontInfo(menu->font()).pixelSize();
+    };
+    EXPECT_EQ(shownPixels(w->menus.panelEffectPresetsMenu.get()),
+              shownPixels(w->layerEffectsWindow->addEffectMenu));
+    EXPECT_EQ(shownPixels(w->menus.effectPresetsMenu.get()), shownPixels(w->menus.topMenus[0]));
 }
 
 TEST_F(MainWindowMenusTest, SaveAsAddsTheExtensionAndOpenRecentReopensTheFile) {

@@ -8,13 +8,13 @@
 #include "interface/app/filecommands.h"
 #include "interface/app/qtsizedialog.h"
 #include "std_core/data/files.h"
-#include "std_core/data/folderarchive.h"
 #include "std_core/graphics/gifwriter.h"
 #include "std_core/graphics/imagefile.h"
 #include "std_core/graphics/intimage.h"
 #include "support/dialoganswerer.h"
 #include "support/documentbuilder.h"
 #include "support/documentdump.h"
+#include "support/projectpatch.h"
 #include "support/richdocument.h"
 #include "tests/interface/app/filetesthost.h"
 
@@ -57,18 +57,6 @@ std::string writeProject(FileTestHost& t, const std::string& path) {
     EXPECT_TRUE(saveProjectToPath(writer.host, path.c_str(), false));
     (void)t;
     return dumpDocument(*writer.current(), kFileDump);
-}
-
-// Unpacks the project, edits "Document.xml" and packs it again.
-void patchProject(const std::string& path, const std::function<void(std::string&)>& edit) {
-    TempFolder work;
-    const QMString folder((work.path() + "/").c_str());
-    ASSERT_TRUE(FolderArchive::unpack(path.c_str(), folder));
-    std::string xml = readBytesFile(work.file("Document.xml"));
-    ASSERT_FALSE(xml.empty());
-    edit(xml);
-    ASSERT_TRUE(writeBytesFile(work.file("Document.xml"), xml));
-    ASSERT_TRUE(FolderArchive::pack(folder, path.c_str()));
 }
 
 // The size dialog accepted as it opened.

@@ -25,6 +25,7 @@
 #include "std_core/data/files.h"
 #include "std_core/data/qmxmlnode.h"
 #include "support/dialoganswerer.h"
+#include "support/mouseevents.h"
 #include "support/documentbuilder.h"
 
 #include <QApplication>
@@ -98,19 +99,10 @@ std::pair<int, int> redAlpha(const IntImage& image, int x, int y) {
     return {pixel[0], pixel[3]};
 }
 
-// Left-button events with their button state spelled out: QTest's widget moves only set the
-// cursor, and its release does not follow a move it did not see.
-void sendMouse(QWidget& widget, QEvent::Type type, QPoint position) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, position, widget.mapToGlobal(position), button, held, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &event);
-}
 void stroke(QWidget& widget, const std::vector<QPoint>& points) {
-    sendMouse(widget, QEvent::MouseButtonPress, points.front());
-    for (const QPoint& p : points) sendMouse(widget, QEvent::MouseMove, p);
-    sendMouse(widget, QEvent::MouseButtonRelease, points.back());
+    sendLeftMouse(widget, QEvent::MouseButtonPress, points.front());
+    for (const QPoint& p : points) sendLeftMouse(widget, QEvent::MouseMove, p);
+    sendLeftMouse(widget, QEvent::MouseButtonRelease, points.back());
 }
 
 } // namespace
@@ -419,6 +411,40 @@ TEST_F(MainWindowTest, PanelSignalsRebuildTheDisplayOnce) {
     EXPECT_EQ(rebuilds(*w) - before, 0);
     // Synchronous rebuilds leave no delayed one behind.
     EXPECT_FALSE(w->canvasWindow->getUpdateTimer()->isActive());
+}
+
+// Opening refreshes the panels, applies the file's colour scheme and shows its palette, each of
+// which rebuilds the display on its own; the open as a whole composes once, for a project and
+// for an image alike.
+TEST_F(MainWindowTest, OpeningAFileRebuildsTheDisplayOnce) {
+    auto w = shownWindow();
+    Document* d = w->documents->addDocument(8, 8);
+    testdoc::addBitmapLayer(*d, testdoc::markedImage(8, 8, 1), "a");
+    w->refreshForDocument();
+    w->colorChooser->setPalette(QMArray<QMRGBColor>::fromStdVector({QMRGBColor(9, 8, 7, 255)}));
+    const std::string project = home.temp().file("once.snf");
+    w->currentPath = project.c_str();
+    ASSERT_TRUE(w->saveProject());
+    const QString image = QString::fromStdString(home.temp().file("once.png"));
+    QImage picture(5, 3, QImage::Format_ARGB32);
+    picture.fill(qRgba(10, 20, 30, 255));
+    ASSERT_TRUE(picture.save(image, "PNG"));
+
+    int before = rebuilds(*w);
+    w->openFile(project.c_str(), false);
+    const Document* opened = w->documents->currentDocument();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, d);
+    ASSERT_GE(opened->colorProfileId, 0);
+    ASSERT_FALSE(opened->palette.empty());
+    EXPECT_EQ(rebuilds(*w) - before, 1);
+    ASSERT_NE(w->canvasWindow->getComposite(), nullptr);
+    EXPECT_EQ(w->canvasWindow->getComposite()->getWidth(), opened->pixelWidth);
+
+    before = rebuilds(*w);
+    w->openFile(image.toUtf8().constData(), false);
+    EXPECT_EQ(rebuilds(*w) - before, 1);
+    EXPECT_EQ(w->canvasWindow->getComposite()->getWidth(), 5);
 }
 
 TEST_F(MainWindowTest, TogglePixelPreviewFlipsTheDocumentAndRebuilds) {

@@ -1,6 +1,7 @@
 #include "interface/app/qtsizedialog.h"
 
 #include "support/commalocale.h"
+#include "support/typing.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,6 @@
 #include <vector>
 
 namespace {
-
-// What the user types: the field's text selected and replaced key by key, each key a textEdited;
-// an empty text is the selection deleted.
-void typeInto(QLineEdit* edit, const char* text) {
-    edit->selectAll();
-    if (*text)
-        QTest::keyClicks(edit, QString::fromLatin1(text));
-    else
-        QTest::keyClick(edit, Qt::Key_Backspace);
-}
 
 struct Fields {
     std::string width, height, ratio;
@@ -170,7 +161,7 @@ TEST(SizeDialog, TypedFieldsKeepProportionsAndTheMaximum) {
             QLineEdit* edit = step.field == WIDTH    ? dialog.widthEdit
                               : step.field == HEIGHT ? dialog.heightEdit
                                                      : dialog.ratioEdit;
-            typeInto(edit, step.text);
+            typeInto(edit, step.text, false);
         }
         EXPECT_EQ(fieldsOf(dialog), c.expected) << c.name;
     }
@@ -204,9 +195,9 @@ TEST(SizeDialog, NewProjectChoosesTheResolutionFirstAndKeepsTheMaximum) {
               "This creates a base high-resolution size of 1000 x 500 and sets the pixelated "
               "resolution to 100 x 50 (maximum allowed high-resolution size: 2048).");
 
-    typeInto(dialog.ratioEdit, "30");
+    typeInto(dialog.ratioEdit, "30", false);
     EXPECT_EQ(fieldsOf(dialog), (Fields{"100", "50", "20.48"}));
-    typeInto(dialog.widthEdit, "64");
+    typeInto(dialog.widthEdit, "64", false);
 
     QTest::mouseClick(dialog.backButton, Qt::LeftButton);
     ASSERT_TRUE(dialog.standardButton && dialog.dynamicButton);
@@ -246,7 +237,7 @@ TEST(SizeDialog, PixelRatioFollowsTheMode) {
     for (const Case& c : cases) {
         qtSizeDialog dialog(nullptr, 10, 10, 2.0f, c.mode, kMaxImageSize);
         if (c.mode == SIZE_MODE_NEW_PROJECT) chooseResolution(dialog, c.dynamic);
-        typeInto(dialog.ratioEdit, c.typed);
+        typeInto(dialog.ratioEdit, c.typed, false);
         EXPECT_FLOAT_EQ(dialog.pixelRatio(), c.expected) << c.mode << " " << c.typed;
     }
     qtSizeDialog fromImage(nullptr, 10, 10, 2.0f, SIZE_MODE_NEW_FROM_IMAGE, kMaxImageSize);
@@ -259,10 +250,10 @@ TEST(SizeDialog, ExportInfoTextNamesTheNativeResolutionOnlyAtRatioOne) {
     EXPECT_EQ(dialog.windowTitle(), "Export Size");
     EXPECT_EQ(dialog.infoLabel->text(),
               "This creates frame images of 128 x 64, pixelated to the resolution 64 x 32.");
-    typeInto(dialog.ratioEdit, "1");
+    typeInto(dialog.ratioEdit, "1", false);
     EXPECT_EQ(dialog.infoLabel->text(),
               "This creates frame images of 64 x 32, which is the native pixelated resolution.");
-    typeInto(dialog.ratioEdit, "1.5");
+    typeInto(dialog.ratioEdit, "1.5", false);
     EXPECT_TRUE(dialog.infoLabel->text().endsWith("pixelated to the resolution 64 x 32."));
 
     qtSizeDialog selected(nullptr, 64, 32, 1.0f, SIZE_MODE_EXPORT_SELECTED, -1);
@@ -272,7 +263,7 @@ TEST(SizeDialog, ExportInfoTextNamesTheNativeResolutionOnlyAtRatioOne) {
 
     qtSizeDialog resize(nullptr, 32, 16, 2.0f, SIZE_MODE_RESIZE_PROJECT, kMaxImageSize);
     EXPECT_EQ(resize.windowTitle(), "Resize Project");
-    typeInto(resize.ratioEdit, "4");
+    typeInto(resize.ratioEdit, "4", false);
     EXPECT_EQ(resize.infoLabel->text(),
               "This changes the base high-resolution size from 64 x 32 to 128 x 64 and sets the "
               "pixelated resolution to 32 x 16 (maximum allowed high-resolution size: 2048).");
@@ -282,14 +273,14 @@ TEST(SizeDialog, FieldsTakeCLocaleNumbersWhateverTheUserLocale) {
     CommaLocale comma;
     const DefaultLocale german{QLocale(QLocale::German, QLocale::Germany)};
     qtSizeDialog dialog(nullptr, 64, 32, 1.0f, SIZE_MODE_EXPORT, -1);
-    typeInto(dialog.ratioEdit, "2.5");
+    typeInto(dialog.ratioEdit, "2.5", false);
     EXPECT_EQ(fieldsOf(dialog), (Fields{"160", "80", "2.5"}));
     EXPECT_FLOAT_EQ(dialog.pixelRatio(), 2.5f);
     // The comma is refused as a key, never read as a decimal point.
-    typeInto(dialog.ratioEdit, "3,5");
+    typeInto(dialog.ratioEdit, "3,5", false);
     EXPECT_EQ(dialog.ratioEdit->text(), "35");
     // Group separators neither.
-    typeInto(dialog.widthEdit, "1.000");
+    typeInto(dialog.widthEdit, "1.000", false);
     EXPECT_EQ(dialog.widthEdit->text(), "1000");
 }
 
@@ -303,7 +294,7 @@ TEST(SizeDialog, NumbersThatAreNotFiniteReadAsZeroAndHugeOnesClamp) {
     for (const Case& c : cases) EXPECT_EQ(sizeFieldNumber(c.text), c.expected) << c.text;
 
     qtSizeDialog dialog(nullptr, 64, 32, 1.0f, SIZE_MODE_EXPORT, -1);
-    typeInto(dialog.ratioEdit, "1e9");
+    typeInto(dialog.ratioEdit, "1e9", false);
     ASSERT_EQ(dialog.ratioEdit->text(), "1e9");
     EXPECT_EQ(dialog.widthEdit->text(), QString::number(INT_MAX));
     EXPECT_EQ(dialog.heightEdit->text(), QString::number(INT_MAX));

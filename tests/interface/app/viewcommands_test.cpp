@@ -20,6 +20,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/documentbuilder.h"
 #include "tests/support/imagebuilder.h"
+#include "support/typing.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -308,13 +309,6 @@ TEST(ViewCommands, ReferencePositionMarksOnlyAChange) {
     EXPECT_TRUE(document.hasUnsavedChanges());
     EXPECT_TRUE(f.actions().referenceAbove->isChecked());
     EXPECT_FALSE(f.actions().referenceBelow->isChecked());
-}
-
-// Types text into a form field and confirms it as a person would.
-void typeInto(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 TEST(ViewCommands, GridFormEditsLiveCancelRestoresOkKeeps) {

@@ -132,6 +132,37 @@ TEST_F(CanvasWindowTest, SoloLayerShowsAloneAtNormalBlendAndLeavesTheDocumentAsI
     EXPECT_EQ(dumpDocument(d), before);
 }
 
+// Held rebuilds (nested, one of them a solo render) leave the old composite and count until the
+// last release, which composes the document as it is then, once; a hold nobody asked through
+// composes nothing.
+TEST_F(CanvasWindowTest, HeldRebuildsComposeOnceAtTheLastRelease) {
+    Document& d = addDocument();
+    DocumentLayer* layer =
+        testdoc::addBitmapLayer(d, fromAscii({"r...", "....", "....", "...."}), "layer");
+    show();
+    const int start = canvas->getRebuildCount();
+    canvas->holdRebuilds();
+    canvas->releaseRebuilds();
+    EXPECT_EQ(canvas->getRebuildCount(), start);
+
+    canvas->holdRebuilds();
+    canvas->holdRebuilds();
+    layer->frames[0].visible = false;
+    canvas->rebuildDisplay(false, nullptr);
+    canvas->rebuildDisplay(true, layer);
+    canvas->releaseRebuilds();
+    canvas->rebuildDisplay(false, nullptr);
+    EXPECT_EQ(canvas->getRebuildCount(), start);
+    EXPECT_EQ(pixel8(*canvas->getComposite(), 0, 0), (Rgba8{255, 0, 0, 255}));
+    canvas->releaseRebuilds();
+    EXPECT_EQ(canvas->getRebuildCount(), start + 1);
+    EXPECT_EQ(pixel8(*canvas->getComposite(), 0, 0), (Rgba8{0, 0, 0, 0}));
+    canvas->releaseRebuilds(); // unbalanced: nothing
+    EXPECT_EQ(canvas->getRebuildCount(), start + 1);
+    canvas->rebuildDisplay(false, nullptr);
+    EXPECT_EQ(canvas->getRebuildCount(), start + 2);
+}
+
 TEST_F(CanvasWindowTest, ReferenceImageIsCachedByLayerStateNotPixels) {
     Document& d = addDocument(1, 8);
     d.canvasHeight = 4; // 8 x 4: a 2048 x 1024 reference image

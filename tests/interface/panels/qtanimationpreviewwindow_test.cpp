@@ -109,6 +109,23 @@ TEST_F(PreviewWindow, ShowsTheRenderedFrame) {
     EXPECT_NE(p[3], 0);
 }
 
+// The first tick comes a frame's time after opening: until then the current frame shows, and
+// playback still starts after it.
+TEST_F(PreviewWindow, ShowsTheCurrentFrameBeforeTheFirstTick) {
+    doc->setCurrentFrame(2);
+    qtAnimationPreviewWindow opened(nullptr, &documents);
+    IntImage expected(4, 4, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    doc->renderImage(expected, false, RenderTime{2, 0.5f}, nullptr);
+    ASSERT_EQ(opened.getFrameImage().size(), QSize(4, 4));
+    std::uint8_t p[4];
+    expected.getPixel8(2, 0, p);
+    EXPECT_NE(p[3], 0);
+    EXPECT_EQ(opened.getFrameImage().pixel(2, 0), qRgba(p[0], p[1], p[2], p[3]));
+    EXPECT_EQ(opened.shownFrame, -1);
+    opened.tick();
+    EXPECT_EQ(opened.shownFrame, 3);
+}
+
 TEST_F(PreviewWindow, OverlayButtonsPickTheScaling) {
     paint();
     const auto& buttons = w->getButtonRects();

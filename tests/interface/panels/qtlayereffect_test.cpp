@@ -20,6 +20,7 @@
 #include "support/documentbuilder.h"
 #include "support/signallog.h"
 #include "support/testeffect.h"
+#include "support/typing.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -103,10 +104,6 @@ protected:
         return nullptr;
     }
     QLineEdit* field(int id) { return qobject_cast<QLineEdit*>(control(id)); }
-    void typeInto(QLineEdit* edit, const QString& text) {
-        edit->clear();
-        QTest::keyClicks(edit, text);
-    }
 };
 
 TEST(EffectRowKind, RowClassFollowsTypeAndHint) {
@@ -256,12 +253,12 @@ TEST_F(PanelTest, ParticleFieldsStoreTypedNumbers) {
     for (const Case& c : cases) {
         effect.pNumParticles = 0;
         effect.pStartTime = 0.0f;
-        typeInto(field(c.id), c.text);
+        typeInto(field(c.id), c.text, false);
         EXPECT_EQ(effect.pNumParticles, c.count) << c.id << " " << c.text;
         EXPECT_EQ(effect.pStartTime, c.startTime) << c.id << " " << c.text;
     }
     // Emptying the field stores nothing and asks for no redraw.
-    typeInto(field(1), "7");
+    typeInto(field(1), "7", false);
     log.take();
     QTest::keyClick(field(1), Qt::Key_Backspace);
     EXPECT_EQ(effect.pNumParticles, 7);
@@ -297,9 +294,9 @@ TEST_F(PanelTest, TextRowsWriteTheirMembers) {
     ImageEffectText effect(true);
     build(&effect);
     ASSERT_EQ(panel->rows.size(), 8u);
-    typeInto(field(29), "big");
+    typeInto(field(29), "big", false);
     EXPECT_EQ(effect.fontSize, 0.0f);
-    typeInto(field(35), "1.5");
+    typeInto(field(35), "1.5", false);
     EXPECT_EQ(effect.lineHeight, 1.5f);
     qobject_cast<QComboBox*>(control(33))->setCurrentIndex(7);
     EXPECT_EQ(effect.alignment, 7);

@@ -83,8 +83,7 @@ TEST_F(LayersWindowTest, DraggingBOntoTheFarRightOfCollapsedCMakesItCsFirstChild
     log.clear();
     release(at("C", 200, 13 + 5));
     EXPECT_EQ(log.take(),
-              (std::vector<std::string>{"panel.layerChanged()", "panel.changedDrawing()",
-                                        "panel.changedDrawing()"}));
+              (std::vector<std::string>{"panel.layerChanged()", "panel.changedDrawing()"}));
     ASSERT_EQ(layer["C"]->children.count, 2);
     EXPECT_EQ(layer["C"]->children[0], layer["B"]);
     EXPECT_FALSE(layer["C"]->collapsed);

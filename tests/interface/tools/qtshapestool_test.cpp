@@ -37,7 +37,7 @@ TEST(ShapeRectangles, SidesRoundAndExtendFromTheAnchor) {
     struct Case {
         Point2f a, e;
         bool square;
-        ShapeRect rect;
+        PixelRect rect;
     };
     const Case cases[] = {
         {{1.2f, 1.2f}, {11.2f, 5.2f}, false, {1, 1, 10, 4}},

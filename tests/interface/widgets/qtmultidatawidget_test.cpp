@@ -3,6 +3,7 @@
 #include "std_core/data/multidata.h"
 #include "std_core/data/qmparameter.h"
 #include "support/dialoganswerer.h"
+#include "support/typing.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -67,12 +68,6 @@ struct Form {
     qtMultiDataWidget* form;
     qtMultiDataWidget& widget = *form;
 };
-
-void typeInto(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
 
 TEST(MultiDataWidget, LaysOutRowsInTwoColumns) {
     {

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -315,6 +317,47 @@ TEST(FolderArchive, MissingArchiveExtractsNothing) {
     EXPECT_FALSE(unpack(temp.file("none.snf"), temp.file("dst")));
     EXPECT_FALSE(unpack(temp.path(), temp.file("dst")));
     EXPECT_FALSE(fs::exists(temp.file("dst")));
+}
+
+// The parallel unpack writes the files of a batch at once; what comes out must be what
+// extracting each record in turn gives, for damaged and colliding records too.
+TEST(FolderArchive, ParallelUnpackMatchesTheSerialOne) {
+    std::vector<std::pair<std::string, std::string>> archives;
+    const fs::path corpus = fs::path(STRENNA_TEST_DATA) / "archive";
+    for (const auto& entry : fs::directory_iterator(corpus))
+        archives.emplace_back(entry.path().filename().string(),
+                              readBytesFile(entry.path().string()));
+    const std::string x = record("x", "file");
+    const std::string folder = record("x.qar", record("f", "in"));
+    archives.emplace_back("file, then a folder of its name", x + folder + record("y", "y"));
+    archives.emplace_back("folder, then a file of its name", folder + x);
+    archives.emplace_back("file, folder, file", x + folder + record("x", "again"));
+    std::string many, repeats;
+    for (int i = 0; i < 1500; ++i) {
+        many += record("f" + std::to_string(i % 700), std::string(std::size_t(i % 37), char(i)));
+        repeats += record("same", std::to_string(i));
+    }
+    archives.emplace_back("batches with names met again", many);
+    archives.emplace_back("one name over and over", repeats);
+    archives.emplace_back("cut after many records", many + "FILE" + le32(3) + "ab");
+    std::string nested = record("d.qar", many.substr(0, many.size() / 2)) + many;
+    archives.emplace_back("nested", nested + record("d.qar", record("f1", "late")));
+    archives.emplace_back("large file", record("big", std::string(3 << 20, 'b')) + x);
+
+    for (const auto& [what, bytes] : archives) {
+        TempFolder temp;
+        ASSERT_TRUE(writeBytesFile(temp.file("in.qar"), bytes));
+        testing::internal::CaptureStdout();
+        const bool serial = FolderArchive::unpack(QMString(temp.file("in.qar").c_str()),
+                                                  QMString(temp.file("serial").c_str()), false);
+        const std::string serialOutput = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        const bool parallel = FolderArchive::unpack(QMString(temp.file("in.qar").c_str()),
+                                                    QMString(temp.file("parallel").c_str()), true);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), serialOutput) << what;
+        EXPECT_EQ(parallel, serial) << what;
+        EXPECT_EQ(tree(temp.file("parallel")), tree(temp.file("serial"))) << what;
+    }
 }
 
 TEST(FolderArchive, HostileCorpusStaysInsideTheTarget) {

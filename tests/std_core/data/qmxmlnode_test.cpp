@@ -1,12 +1,10 @@
 #include "std_core/data/qmxmlnode.h"
 
+#include "support/filesizelimit.h"
 #include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -186,15 +184,14 @@ TEST(QMXmlNode, FailedSaveKeepsTheOldFile) {
     // would.
     QMXmlNode big;
     for (int i = 0; i < 2000; ++i) big.addChild("entry", std::string(100, 'x'));
-    struct rlimit previous;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = previous;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool written = big.writeFile(path);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, oldHandler);
+    bool limited = false;
+    bool written = true;
+    {
+        FileSizeLimit limit(4096);
+        limited = limit.active();
+        if (limited) written = big.writeFile(path);
+    }
+    ASSERT_TRUE(limited);
     EXPECT_FALSE(written);
     EXPECT_EQ(readBytesFile(path), "<old></old>\r\n");
     // No temporary file is left beside it.

@@ -2,6 +2,7 @@
 // failure paths. Expected samples come from the BT.601 limited-range formulas.
 #include "std_core/platform/media.h"
 
+#include "support/filesizelimit.h"
 #include "support/mediaprobe.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <csignal>
 #include <string>
 #include <thread>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -301,21 +300,21 @@ TEST_F(MediaWriterTest, FinishReportsAFileThatCannotGrow) {
     const std::string path = file("limited.mp4");
     MediaWriter writer;
     ASSERT_TRUE(writer.open(path, settingsFor(64, 48)));
-    // Past this size writes fail with EFBIG instead of raising SIGXFSZ.
-    struct rlimit previous;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    struct rlimit limited = previous;
-    limited.rlim_cur = 4096;
-    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    for (int i = 0; i < 8; ++i) {
-        RgbaFrame f(64, 48, {0, 0, 0});
-        for (std::size_t k = 0; k < f.bytes.size(); ++k) f.bytes[k] = std::uint8_t(k * 7919 >> 3);
-        writer.writeVideoFrame(f.frame(), i);
+    bool limited = false;
+    MediaResult r;
+    {
+        // Past this size writes fail with EFBIG.
+        FileSizeLimit limit(4096);
+        limited = limit.active();
+        for (int i = 0; i < 8; ++i) {
+            RgbaFrame f(64, 48, {0, 0, 0});
+            for (std::size_t k = 0; k < f.bytes.size(); ++k)
+                f.bytes[k] = std::uint8_t(k * 7919 >> 3);
+            writer.writeVideoFrame(f.frame(), i);
+        }
+        r = writer.finish();
     }
-    const MediaResult r = writer.finish();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, handler);
+    ASSERT_TRUE(limited);
     EXPECT_FALSE(r);
     EXPECT_FALSE(r.message.empty());
     EXPECT_FALSE(writer.isOpen());

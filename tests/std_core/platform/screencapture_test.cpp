@@ -86,12 +86,14 @@ TEST(ScreenCaptureCursor, BlendsPremultipliedPixelsAtItsTopLeftAndClips) {
     EXPECT_EQ(std::memcmp(before.getData8(), image.getData8(), image.getByteCount()), 0);
 }
 
-// Needs an X server and the xcb platform; the offscreen run skips it.
+// Needs an X server and the xcb platform; the offscreen run skips it, the Xvfb pass (which sets
+// STRENNA_XVFB) must not.
 class ScreenCaptureX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") || QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X display and QT_QPA_PLATFORM=xcb";
+        if (std::getenv("DISPLAY") && QGuiApplication::platformName() == "xcb") return;
+        if (std::getenv("STRENNA_XVFB")) FAIL() << "the Xvfb pass runs without an X display";
+        GTEST_SKIP() << "needs an X display and QT_QPA_PLATFORM=xcb";
     }
 };
 

@@ -5,6 +5,7 @@
 #include "support/tempfolder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -191,6 +193,86 @@ TEST(Dialogs, CustomDialogScriptedAnswerFillsTheFormThenAcceptsOrRejects) {
     answerer.replyIndex(1);
     EXPECT_EQ(execModalDialog(&dialog), 0);
     EXPECT_EQ(execModalDialog(nullptr), 0);
+}
+
+// With the real dialogs shown, each answer is given while its window is up, modal or popped up,
+// and the function returns what the answer alone would give.
+TEST(Dialogs, ShownDialogsAreAnsweredOnScreenAndGiveTheScriptedResults) {
+    ScriptedDialogAnswerer answerer;
+    std::vector<std::string> shown;
+    answerer.showRealDialogs([&shown](const DialogRequest& request) {
+        QWidget* up = request.kind == DIALOG_MENU ? QApplication::activePopupWidget()
+                                                  : QApplication::activeModalWidget();
+        EXPECT_EQ(up, request.shown);
+        EXPECT_TRUE(request.shown->isVisible());
+        shown.push_back(request.shown->metaObject()->className());
+    });
+
+    answerer.replyIndex(2);
+    EXPECT_EQ(showMessageBoxStd(nullptr, "Keep?", {"Save", "Discard", "Cancel"}), 2);
+    answerer.replyIndex(-1);
+    EXPECT_EQ(showMessageBoxStd(nullptr, "Keep?", {"Save", "Discard"}), -1);
+
+    QLineEdit content;
+    answerer.replyBy([](const DialogRequest& request) {
+        if (auto* field = qobject_cast<QLineEdit*>(request.content)) field->setText("typed");
+        return DialogReply{1, std::string()};
+    });
+    EXPECT_EQ(execOkCancelDialog("Name", &content, nullptr), 1);
+    EXPECT_EQ(content.text(), "typed");
+    EXPECT_EQ(content.parent(), nullptr);
+
+    answerer.replyPath("/tmp/picked.png");
+    EXPECT_EQ(openFileDialogStd(nullptr, "Open", "/tmp", {"png"}), "/tmp/picked.png");
+    answerer.replyPath("");
+    EXPECT_EQ(saveFileDialogFiltered(nullptr, "Save", "/tmp/a.snf", "snf files (*.snf)"), "");
+
+    NameDialog dialog;
+    answerer.replyBy([](const DialogRequest& request) {
+        if (auto* form = dynamic_cast<NameDialog*>(request.content)) form->field->setText("Run");
+        return DialogReply{1, std::string()};
+    });
+    EXPECT_EQ(execModalDialog(&dialog), 1);
+    // A refused OK would keep the dialog open; the script closes it with the rejection.
+    dialog.field->clear();
+    answerer.replyIndex(1);
+    EXPECT_EQ(execModalDialog(&dialog), 0);
+    EXPECT_FALSE(dialog.isVisible());
+
+    QMenu menu;
+    menu.addAction("First");
+    menu.addSeparator();
+    QAction* last = menu.addAction("Last");
+    int triggered = 0;
+    QObject::connect(last, &QAction::triggered, [&triggered] { ++triggered; });
+    answerer.replyIndex(2);
+    EXPECT_EQ(execPopupMenu(&menu, QPoint(100, 100)), last);
+    EXPECT_EQ(triggered, 1);
+    answerer.replyIndex(1);
+    EXPECT_EQ(execPopupMenu(&menu, QPoint(100, 100)), nullptr);
+    EXPECT_FALSE(menu.isVisible());
+    // A menu that fills itself as it opens is answered by what it then holds.
+    QMenu filled;
+    QObject::connect(&filled, &QMenu::aboutToShow, [&filled] {
+        if (filled.isEmpty()) filled.addAction("Late");
+    });
+    answerer.replyBy([](const DialogRequest& request) {
+        EXPECT_EQ(request.labels, QStringList{"Late"});
+        return DialogReply{0, std::string()};
+    });
+    QAction* late = execPopupMenu(&filled, QPoint(100, 100));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->text(), "Late");
+
+    // An address opens no window: answered as before.
+    answerer.replyIndex(0);
+    EXPECT_TRUE(openUrlExternally(QUrl("https://example.org/")));
+
+    // The custom dialog, a QDialog without a meta-object of its own, is itself on screen.
+    EXPECT_EQ(shown, (std::vector<std::string>{"QMessageBox", "QMessageBox", "QDialog",
+                                               "QFileDialog", "QFileDialog", "QDialog", "QDialog",
+                                               "QMenu", "QMenu", "QMenu"}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(Dialogs, CustomDialogRealPathRunsTheDialog) {
