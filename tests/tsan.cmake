@@ -69,10 +69,10 @@ if(TARGET interface)
     strenna_tsan_test(ScenarioExport interface_tsan_tests "ScenarioExport.*")
 
     strenna_tsan_executable(interface_xvfb_tsan_tests interface
-        interface_xvfb/timelapse_test.cpp interface_xvfb/scenario*_test.cpp)
+        interface_xvfb/timelapse*_test.cpp interface_xvfb/scenario*_test.cpp)
     if(TARGET strenna_scenario)
         target_link_libraries(interface_xvfb_tsan_tests PRIVATE strenna_scenario)
     endif()
-    strenna_tsan_test(XvfbTimelapse interface_xvfb_tsan_tests "XvfbTimelapse.*" XVFB)
+    strenna_tsan_test(XvfbTimelapse interface_xvfb_tsan_tests "XvfbTimelapse.*:TimelapseClose*" XVFB)
     strenna_tsan_test(ScenarioXvfb interface_xvfb_tsan_tests "ScenarioXvfb.*" XVFB)
 endif()
