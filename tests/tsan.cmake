@@ -30,8 +30,10 @@ function(strenna_tsan_test name executable filter)
         set(platform xcb)
     endif()
     add_test(NAME TSan.${name} COMMAND $<TARGET_FILE:${executable}> --gtest_filter=${filter})
+    # Qt's own event loop in place of GLib's: GLib's slice allocator, shared by Qt's threads, is
+    # not instrumented either, and would be reported where no frame of Qt shows.
     set_tests_properties(TSan.${name} PROPERTIES LABELS "${labels}" TIMEOUT 600
-        ENVIRONMENT "QT_QPA_PLATFORM=${platform};TSAN_OPTIONS=${TSAN_OPTIONS}")
+        ENVIRONMENT "QT_QPA_PLATFORM=${platform};QT_NO_GLIB=1;TSAN_OPTIONS=${TSAN_OPTIONS}")
 endfunction()
 
 strenna_tsan_executable(std_core_tsan_tests std_core
