@@ -1,9 +1,11 @@
 # The ThreadSanitizer build (STRENNA_TSAN) runs only the tests of the parts that use threads, in
 # executables of their own built from those test files: the parallel-for backend, rendering,
-# colour conversion, the one-thread-identical effect checks, the HTTPS client and the version
-# query on it, the time-lapse recorder, the exports (the export command's own tests and the
-# scenario's), and the bounded-time tests of hostile input (which must hold under the sanitizer's
-# slowdown). Every report fails its test; tests/tsan.supp may name frames of Qt's libraries only.
+# colour conversion, the one-thread-identical effect checks, project files and their archives
+# (packed and unpacked on every core), the HTTPS client and the version query on it, the
+# time-lapse recorder, the exports (the export command's own tests and the scenario's), the
+# scenario itself, and the bounded-time tests of hostile input (which must hold under the
+# sanitizer's slowdown). Every report fails its test; tests/tsan.supp may name frames of Qt's
+# libraries only.
 set(TSAN_SUPPRESSIONS ${CMAKE_CURRENT_SOURCE_DIR}/tsan.supp)
 set(TSAN_OPTIONS "suppressions=${TSAN_SUPPRESSIONS}:halt_on_error=1:exitcode=66:second_deadlock_stack=1")
 
@@ -38,11 +40,12 @@ endfunction()
 
 strenna_tsan_executable(std_core_tsan_tests std_core
     std_core/platform/parallel_test.cpp std_core/graphics/colormanager_test.cpp
-    std_core/platform/https_test.cpp)
+    std_core/platform/https_test.cpp std_core/data/folderarchive_test.cpp)
 target_link_libraries(std_core_tsan_tests PRIVATE PkgConfig::HTTPLIB PkgConfig::OPENSSL)
 strenna_tsan_test(ParallelFor std_core_tsan_tests "ParallelFor.*")
 strenna_tsan_test(ColorConversion std_core_tsan_tests "ColorManager*:ColorProfilesTool.*")
 strenna_tsan_test(Https std_core_tsan_tests "Https*")
+strenna_tsan_test(FolderArchive std_core_tsan_tests "FolderArchive.*")
 
 if(TARGET core)
     strenna_tsan_executable(core_tsan_tests core
@@ -52,8 +55,10 @@ if(TARGET core)
     strenna_tsan_test(DocumentRender core_tsan_tests "DocumentRender*")
     strenna_tsan_test(OneThreadIdentical core_tsan_tests
         "*EveryEffect.ResultsDoNotDependOnTheThreadCount/*:MajorityFilter.ThreadCountDoesNotMatter")
+    # Project files are packed and unpacked on every core; ProjectFile.HostileFiles is timed too.
+    strenna_tsan_test(ProjectFile core_tsan_tests "ProjectFile.*")
     strenna_tsan_test(HostileInputInTime core_tsan_tests
-        "ImageEffectParticles.HostileSettingsStayBoundedAndDefined:Repeat.HugeCountsAndStepsEnd:ProjectFile.HostileFiles")
+        "ImageEffectParticles.HostileSettingsStayBoundedAndDefined:Repeat.HugeCountsAndStepsEnd")
 endif()
 
 if(TARGET interface)
