@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything with ASan/UBSan and runs every test (offscreen,
-# again under a German locale, and on Xvfb), then builds the benchmarks in Release and gives
-# each a short smoke run.
+# again under a German locale, and on Xvfb), runs the tests of the threaded parts under
+# ThreadSanitizer, then builds the benchmarks in Release and gives each a short smoke run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -20,6 +20,15 @@ LC_ALL=de_DE.UTF-8 ctest --test-dir "$root/build/test" --output-on-failure -j "$
 # Real windows on a virtual X server, one at a time; screenshots go to build/test/artefacts/.
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2560x1600x24" \
     ctest --test-dir "$root/build/test" --output-on-failure -L xvfb
+
+# The threaded parts again under ThreadSanitizer, with parallelFor on plain std::threads; only
+# their own test executables are built (tests/tsan.cmake), and every report fails its test.
+cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DSTRENNA_TSAN=ON -DSTRENNA_BENCH=OFF
+cmake --build "$root/build/tsan" -j "$jobs" --target tsan_tests
+ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -LE xvfb
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2560x1600x24" \
+    ctest --test-dir "$root/build/tsan" --output-on-failure -L xvfb
 
 cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DSTRENNA_SANITIZE=OFF -DSTRENNA_BENCH=ON -DSTRENNA_TESTS=OFF

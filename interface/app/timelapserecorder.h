@@ -52,6 +52,8 @@ public:
     void stopAtExit();
 
     bool isRecording() const { return session && session->isRunning(); }
+    // Frames the running (or last) recording has handed to the video writer so far.
+    int framesWritten() const { return session ? session->framesWritten.load() : 0; }
 
 private:
     void start(QWidget* parent, Preferences& preferences);

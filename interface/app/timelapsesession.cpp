@@ -50,6 +50,7 @@ void recordTimelapse(TimelapseCaptureJob job, const TimelapseEnvironment& enviro
             std::chrono::steady_clock::time_point t0 = environment.now();
             while (session.running) {
                 framesOk = saver->writeVideoFrame(image) && framesOk;
+                ++session.framesWritten;
                 // Writing and grabbing are part of the interval; a slow frame is followed by
                 // the next one at once.
                 const float rest = job.secondsBetweenCaptures -
@@ -78,6 +79,7 @@ bool TimelapseSession::start(const std::string& path, TimelapseCaptureJob job,
     job.session = this;
     outputPath = path;
     outcome = TIMELAPSE_NOTHING_GRABBED;
+    framesWritten = 0;
     running = true;
     threadActive = true;
     try {

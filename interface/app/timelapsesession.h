@@ -86,6 +86,7 @@ public:
     std::atomic<bool> threadActive{false};
     std::string outputPath; // cleared by the recording thread when the video cannot be opened
     std::atomic<int> outcome{TIMELAPSE_NOTHING_GRABBED};
+    std::atomic<int> framesWritten{0};
 
 private:
     std::thread thread;

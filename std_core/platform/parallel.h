@@ -24,5 +24,5 @@ void parallelFor(int n, Body&& body) {
                              [](void* context, int row) { (*static_cast<B*>(context))(row); });
 }
 
-// The name of the backend the build selected ("tbb" or "serial").
+// The name of the backend the build selected ("tbb", "serial" or "threads").
 const char* parallelBackendName();

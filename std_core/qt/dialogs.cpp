@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -418,8 +419,49 @@ QString menuStyleSheet() {
                           "QMenu::item::disabled {color: #222222; }");
 }
 
+namespace {
+
+// Qt posts the call under a lock that race detectors cannot see, so the callback also crosses
+// under this mutex: the posting thread holds it while the call is built and posted, and the GUI
+// thread takes it before it reads or destroys anything the posting thread wrote. Recursive: the
+// posting thread destroys the moved-from copies while it holds it.
+std::recursive_mutex guiCallMutex;
+
+class GuiThreadCall {
+public:
+    explicit GuiThreadCall(std::function<void()> callback)
+        : callback(new std::function<void()>(std::move(callback))) {}
+    GuiThreadCall(GuiThreadCall&& other) noexcept
+        : callback(std::exchange(other.callback, nullptr)) {}
+    GuiThreadCall(const GuiThreadCall&) = delete;
+    GuiThreadCall& operator=(const GuiThreadCall&) = delete;
+    GuiThreadCall& operator=(GuiThreadCall&&) = delete;
+    // Also runs when the call is dropped undelivered with its application object.
+    ~GuiThreadCall() {
+        std::lock_guard<std::recursive_mutex> lock(guiCallMutex);
+        delete callback;
+    }
+
+    void operator()() const {
+        std::function<void()> run;
+        {
+            std::lock_guard<std::recursive_mutex> lock(guiCallMutex);
+            run = std::move(*callback);
+        }
+        // Outside the lock: the callback may post again.
+        run();
+    }
+
+private:
+    std::function<void()>* callback;
+};
+
+} // namespace
+
 void runOnGuiThread(std::function<void()> callback) {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || !callback) return;
-    QMetaObject::invokeMethod(application, std::move(callback), Qt::QueuedConnection);
+    std::lock_guard<std::recursive_mutex> lock(guiCallMutex);
+    QMetaObject::invokeMethod(application, GuiThreadCall(std::move(callback)),
+                              Qt::QueuedConnection);
 }

@@ -8,6 +8,7 @@
 #include "support/dialoganswerer.h"
 #include "support/mediaprobe.h"
 #include "support/tempfolder.h"
+#include "support/timelimit.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -82,6 +83,11 @@ TEST(XvfbTimelapse, ClosingTheMainWindowWhileRecordingLeavesAWholeFile) {
         window.toggleTimelapseRecording();
         ASSERT_TRUE(window.timelapse->isRecording());
         runEventLoopFor(1000);
+        // A slow first grab (a loaded machine, a sanitizer) must not leave a one-frame video.
+        const auto guard = std::chrono::steady_clock::now() +
+                           std::chrono::duration<double>(testlimits::seconds(1.0));
+        while (window.timelapse->framesWritten() < 2 && std::chrono::steady_clock::now() < guard)
+            runEventLoopFor(50);
         EXPECT_TRUE(window.close());
         EXPECT_FALSE(window.timelapse->isRecording());
     }

@@ -1,8 +1,11 @@
 #include "std_core/platform/parallel.h"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,7 +13,8 @@ TEST(ParallelFor, RunsEachRowExactlyOnce) {
     for (int n : {0, 1, 2, 7, 1000}) {
         std::vector<std::atomic<int>> hits(static_cast<size_t>(n));
         parallelFor(n, [&](int row) { hits[static_cast<size_t>(row)].fetch_add(1); });
-        for (int i = 0; i < n; ++i) EXPECT_EQ(hits[static_cast<size_t>(i)].load(), 1) << n << ":" << i;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(hits[static_cast<size_t>(i)].load(), 1) << n << ":" << i;
     }
 }
 
@@ -35,4 +39,21 @@ TEST(ParallelFor, NestsAndRunsFromTwoThreadsAtOnce) {
     other.join();
     EXPECT_EQ(a, expected);
     EXPECT_EQ(b, expected);
+}
+
+// Tests that compare one thread with several pin one thread through oneTBB's control; every
+// backend must honour it, or such a comparison would set the backend against itself.
+TEST(ParallelFor, OneThreadControlKeepsRowsOnTheCallingThread) {
+    auto threadsUsed = [] {
+        std::vector<std::thread::id> ids(64);
+        parallelFor(64,
+                    [&](int row) { ids[static_cast<size_t>(row)] = std::this_thread::get_id(); });
+        return std::set<std::thread::id>(ids.begin(), ids.end());
+    };
+    {
+        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        EXPECT_EQ(threadsUsed(), std::set<std::thread::id>{std::this_thread::get_id()});
+    }
+    // The ThreadSanitizer backend always splits the rows over its four threads.
+    if (std::string(parallelBackendName()) == "threads") EXPECT_EQ(threadsUsed().size(), 4u);
 }
