@@ -5,6 +5,7 @@
 #include "core/imageeffect/imageeffect.h"
 #include "support/effectfixtures.h"
 #include "support/imagebuilder.h"
+#include "support/timelimit.h"
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
@@ -119,7 +120,7 @@ TEST_P(EveryEffect, HostileParametersKeepTheImageWhole) {
             IntImage image = applied(*effect, source);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            EXPECT_LT(seconds, 5.0) << declared.key;
+            EXPECT_LT(seconds, testlimits::seconds(2.0)) << declared.key;
             EXPECT_EQ(image.getWidth(), kSize) << declared.key;
             EXPECT_EQ(image.getHeight(), kSize) << declared.key;
             EXPECT_EQ(image.getPixelFormat(), IntImage::INT_IMG_RGBA) << declared.key;
