@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -165,6 +166,15 @@ void qtLayersWindow::rebuildRows() {
     // A row's widgets can show any layer, so the rows that exist are given the new layers in
     // order and only the difference is made or deleted: building a widget costs far more than
     // setting its text (the main window refreshes this panel at every frame step).
+    if (!document) {
+        for (LayerRow& row : rows) {
+            row.widget->hide();
+            row.layer = nullptr;
+            spareRows.push_back(std::move(row));
+        }
+        rows.clear();
+        return;
+    }
     while (rows.size() > entries.size()) {
         // Later, not now: rebuildRows may run inside a handler of a row's own button (the
         // main window refreshes every panel on changedDrawing), which must outlive it.
@@ -173,6 +183,16 @@ void qtLayersWindow::rebuildRows() {
         rows.pop_back();
     }
     rows.reserve(entries.size());
+    // In their old order, so that each row keeps the sheet it most likely needs again.
+    const std::size_t reused =
+        std::min(spareRows.size(), entries.size() - std::min(entries.size(), rows.size()));
+    for (std::size_t i = 0; i < spareRows.size(); ++i) {
+        if (i < reused)
+            rows.push_back(std::move(spareRows[i]));
+        else
+            spareRows[i].widget->deleteLater();
+    }
+    spareRows.clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i == rows.size()) rows.push_back(createRow());
         rows[i].layer = entries[i].layer;

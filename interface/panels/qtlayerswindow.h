@@ -100,6 +100,10 @@ private:
     void clearPendingMove();
 
     std::vector<LayerRow> rows; // one per layer, in tree order
+    // The rows of a document the panel let go of, hidden, for the next document to reuse: a
+    // project opens by emptying the panel and filling it again, and a new row's widgets cost
+    // far more to make and style than an old one's to refill.
+    std::vector<LayerRow> spareRows;
     QWidget* container = nullptr;
     qtCustomScrollArea* scrollArea = nullptr;
     QWidget* content = nullptr;

@@ -331,4 +331,36 @@ TEST_F(LayersWindowTest, ALongNameAtDepthTwoStopsBeforeTheVisibilityButton) {
     EXPECT_FALSE(row("A2").infoLabel->isHidden());
 }
 
+// Opening a project empties the panel and fills it again: the emptied panel shows no row, and
+// the next document's rows name its own layers, styled for its current layer, with the widgets
+// it does not need deleted.
+TEST_F(LayersWindowTest, RowsLetGoWithTheDocumentServeTheNextOne) {
+    panel.document = nullptr;
+    panel.rebuildRows();
+    panel.widgetsMayNeedResize();
+    EXPECT_TRUE(panel.getRows().empty());
+    for (const QWidget* w :
+         panel.getContent()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(w->isVisible());
+
+    std::unique_ptr<Document> next = testdoc::makeDocument(5, 3, 1);
+    panel.document = next.get();
+    panel.rebuildRows();
+    panel.widgetsMayNeedResize();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QMArray<DocumentLayer*> tree = DocumentLayer::collectTree(&next->master);
+    ASSERT_EQ(int(panel.getRows().size()), tree.count);
+    for (int i = 0; i < tree.count; ++i) {
+        const LayerRow& r = panel.getRows()[std::size_t(i)];
+        EXPECT_EQ(r.layer, tree[i]) << i;
+        EXPECT_EQ(r.nameLabel->text(), QString::fromUtf8(tree[i]->name.c_str())) << i;
+        if (i > 0) EXPECT_EQ(r.infoLabel->text(), "5x3") << i;
+        EXPECT_TRUE(r.widget->isVisible()) << i;
+        EXPECT_EQ(r.style, layerRowStyle(r.layer, i == 0, next->getCurrentLayer(),
+                                         next->master.ancestorsOf(next->getCurrentLayer())))
+            << i;
+    }
+    EXPECT_EQ(panel.getContent()->findChildren<QLabel*>().size(), 2 * tree.count);
+}
+
 } // namespace
