@@ -793,6 +793,25 @@ void adoptSvgNamespace(rapidxml_ns::xml_node<char>* node) {
     }
 }
 
+// SVG++'s case-blind keyword parsers hand every byte to a character test that takes only
+// values of 0-255, so a byte of 128 or more (a signed char) breaks them. No value SVG++ parses
+// holds such a byte in a valid file, so they become DEL, which no grammar accepts: the value
+// fails as any damaged value does. Ids are not parsed and stay whole.
+void maskNonAsciiValues(rapidxml_ns::xml_node<char>* node) {
+    for (; node; node = node->next_sibling()) {
+        if (node->type() != rapidxml_ns::node_element) continue;
+        for (rapidxml_ns::xml_attribute<char>* a = node->first_attribute(); a;
+             a = a->next_attribute()) {
+            if (std::string_view(a->local_name(), a->local_name_size()) == "id") continue;
+            char* v = a->value();
+            std::replace_if(
+                v, v + a->value_size(),
+                [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, '\x7f');
+        }
+        maskNonAsciiValues(node->first_node());
+    }
+}
+
 } // namespace
 
 std::optional<SvgImageRec> parseSvgToRecords(std::string_view bytes) {
@@ -809,6 +828,7 @@ std::optional<SvgImageRec> parseSvgToRecords(std::string_view bytes) {
         if (!root || std::string(root->local_name(), root->local_name_size()) != "svg")
             return std::nullopt;
         adoptSvgNamespace(root);
+        maskNonAsciiValues(root);
         const RootSize size = readRootSize(root);
         SvgCollector collector(size.hasViewBox ? size.viewBox[2] : 1.0,
                                size.hasViewBox ? size.viewBox[3] : 1.0);

@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <QString>
 
+#include <cstdint>
+
 namespace imaging_detail {
 
 ImagingResult decodeWithQt(const std::string& path, RawDecode& raw) {
@@ -15,15 +17,22 @@ ImagingResult decodeWithQt(const std::string& path, RawDecode& raw) {
     reader.setAutoTransform(false);
     // Qt 5 has no allocation limit of its own: the size the header declares is checked first,
     // and a reader that cannot tell it is not trusted with the file.
+    // Qt decodes the whole image at once, so beyond what may be allocated eagerly for a file
+    // of this length the file must be able to hold the pixels: none of these formats packs
+    // more than 128 pixels into a byte (run-length BMP at its best). A few hundred bytes that
+    // declare 16384 x 16384 would otherwise cost gigabytes.
+    auto tooLarge = [&raw](int width, int height) {
+        if (!checked::fileImageBytes(width, height, 4, 2)) return true;
+        const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+        return pixels * 4 > eagerSamples(raw.fileBytes) && pixels > raw.fileBytes * 128;
+    };
     const QSize declared = reader.size();
     if (!declared.isValid()) return {false, "not an image file Qt can read: " + path};
-    if (!checked::fileImageBytes(declared.width(), declared.height(), 4, 2))
-        return {false, "image too large: " + path};
+    if (tooLarge(declared.width(), declared.height())) return {false, "image too large: " + path};
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return {false, "cannot decode " + path + ": " + reader.errorString().toStdString()};
-    if (!checked::fileImageBytes(image.width(), image.height(), 4, 2))
-        return {false, "image too large: " + path};
+    if (tooLarge(image.width(), image.height())) return {false, "image too large: " + path};
     image = image.convertToFormat(QImage::Format_RGBA64);
     if (image.isNull()) return {false, "out of memory while decoding " + path};
     const std::size_t w = std::size_t(image.width()), h = std::size_t(image.height());

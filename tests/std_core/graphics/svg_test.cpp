@@ -226,6 +226,37 @@ TEST(SvgRecords, HostileAndBrokenFiles) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// Bytes of 128 and more in parsed values: the value counts as damaged, exactly as an ASCII typo
+// would, and the rest of the file still reads.
+TEST(SvgRecords, NonAsciiValuesAreDamagedValues) {
+    EXPECT_EQ(parseFixture("nonascii_colour.svg").shapes.size(), 4u);
+
+    auto shapes = [](const char* word) {
+        const std::string text =
+            std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+                        "<linearGradient id=\"farg\"><stop offset=\"0\" "
+                        "stop-color=\"#ff0000\"/><stop offset=\"1\" stop-color=\"#0000ff\"/>"
+                        "</linearGradient><rect width=\"2\" height=\"2\" "
+                        "fill=\"url(#farg)\"/><rect width=\"2\" height=\"2\" "
+                        "fill=\"#00ff00\" style=\"fill:r") +
+            word + "d\" stroke=\"" + word + "\" stroke-width=\"1" + word + "\"/></svg>";
+        const std::optional<SvgImageRec> image = parseSvgToRecords(text);
+        EXPECT_TRUE(image.has_value()) << word;
+        return image ? image->shapes : std::vector<SvgShapeRec>{};
+    };
+    const std::vector<SvgShapeRec> unicode = shapes("\xc3\xa4"), typo = shapes("~~");
+    ASSERT_EQ(unicode.size(), 2u);
+    ASSERT_EQ(typo.size(), 2u);
+    EXPECT_EQ(unicode[0].fill.type, SVG_PAINT_LINEAR_GRADIENT);
+    EXPECT_EQ(unicode[0].fill.stopColors, (std::vector<std::uint32_t>{0xff0000ffu, 0xffff0000u}));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(unicode[i].fill.type, typo[i].fill.type) << i;
+        EXPECT_EQ(unicode[i].fill.color, typo[i].fill.color) << i;
+        EXPECT_EQ(unicode[i].stroke.type, typo[i].stroke.type) << i;
+        EXPECT_EQ(unicode[i].strokeWidth, typo[i].strokeWidth) << i;
+    }
+}
+
 TEST(SvgRecords, FilesBeyondTheLimitsFailToLoad) {
     std::string deep = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
     for (int i = 0; i < 100000; ++i) deep += "<g>";

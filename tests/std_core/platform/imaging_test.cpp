@@ -437,9 +437,9 @@ long peakKilobytes() {
 TEST(Imaging, HostileFilesFailQuickly) {
     QTemporaryDir dir;
     std::vector<std::string> paths;
-    for (const char* name :
-         {"zero.png", "text.png", "truncated.png", "badcrc.png", "huge.png", "bomb.png", "huge.tif",
-          "shortstrip.tif", "badifd.tif", "huge.jpg", "truncated.jpg", "marker_gap.jpg"})
+    for (const char* name : {"zero.png", "text.png", "truncated.png", "badcrc.png", "huge.png",
+                             "bomb.png", "huge.tif", "shortstrip.tif", "badifd.tif", "huge.jpg",
+                             "truncated.jpg", "marker_gap.jpg", "qt_jpeg_bomb.jpg"})
         paths.push_back(dataFile(name));
     // Our own JPEG cut in half, and a missing file.
     const std::string cut = dir.filePath("cut.jpg").toStdString();
