@@ -5,6 +5,7 @@
 // resident growth of each beside the frames' own size.
 #include "bench/benchgifs.h"
 #include "bench/benchdialogs.h"
+#include "bench/benchwindows.h"
 #include "bench/benchprojects.h"
 #include "bench/benchscratch.h"
 #include "core/document.h"
@@ -81,19 +82,6 @@ struct PeakWatch {
     double growthMegabytes() const { return double(peakKib() - startKib) / 1024.0; }
 };
 
-// A data folder of its own while a window lives, so that its presets and preferences stay out
-// of the user's.
-struct DataHome {
-    QTemporaryDir folder;
-    DataHome() { setenv("XDG_DATA_HOME", QDir(folder.path()).absolutePath().toUtf8().data(), 1); }
-    ~DataHome() { unsetenv("XDG_DATA_HOME"); }
-};
-
-void settle() {
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
-
 const std::string& projectFile() {
     static const std::string path = [] {
         const benchproject::Fixture f =
@@ -154,10 +142,10 @@ void BM_FileOpen_Project_Window(benchmark::State& state) {
         return;
     }
     AnswerEverything answers;
-    DataHome home;
+    BenchDataHome home;
     qtMainAppWindow window;
     window.show();
-    settle();
+    settleWindows();
     double windowSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -166,7 +154,7 @@ void BM_FileOpen_Project_Window(benchmark::State& state) {
         state.ResumeTiming();
         openFile(host, QMString(path.c_str()), false);
         state.PauseTiming();
-        settle();
+        settleWindows();
         state.ResumeTiming();
     }
     if (openedLayers(window) < kProjectLayers) state.SkipWithError("project did not open");
@@ -220,10 +208,10 @@ void BM_FileOpen_Gif_Window(benchmark::State& state) {
     }
     const int into = int(state.range(0));
     AnswerEverything answers;
-    DataHome home;
+    BenchDataHome home;
     qtMainAppWindow window;
     window.show();
-    settle();
+    settleWindows();
     PeakWatch peak;
     double windowSeconds = 0;
     for (auto _ : state) {
@@ -235,7 +223,7 @@ void BM_FileOpen_Gif_Window(benchmark::State& state) {
             doc->master.insertFrame(into - 1);
         }
         window.refreshForDocument();
-        settle();
+        settleWindows();
         FileCommandHost host = window.fileCommandHost();
         timeCallbacks(host, windowSeconds);
         peak.reset();
@@ -243,7 +231,7 @@ void BM_FileOpen_Gif_Window(benchmark::State& state) {
         openFile(host, QMString(path.c_str()), into > 0);
         state.PauseTiming();
         reportGif(state, peak);
-        settle();
+        settleWindows();
         state.ResumeTiming();
     }
     const Document* doc = window.documents->currentDocument();

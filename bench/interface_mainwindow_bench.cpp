@@ -4,6 +4,7 @@
 // start over the home the first left, a bare QMainWindow); and the idle repaint of the whole
 // window beside one drawImage of the canvas display's size and one display rebuild.
 #include "bench/benchdialogs.h"
+#include "bench/benchwindows.h"
 #include "bench/benchstartup.h"
 #include "benchdocuments.h"
 #include "interface/app/startup.h"
@@ -44,19 +45,6 @@ public:
     }
 };
 
-// A data folder of its own for the duration of a benchmark.
-struct DataHome {
-    QTemporaryDir folder;
-    DataHome() { setenv("XDG_DATA_HOME", QDir(folder.path()).absolutePath().toUtf8().data(), 1); }
-    ~DataHome() { unsetenv("XDG_DATA_HOME"); }
-};
-
-// Deletions and events that a destroyed window left behind, kept out of the next timing.
-void settle() {
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
-
 template <class Window> void showUntilPainted(Window& window) {
     PaintWatch watch;
     window.installEventFilter(&watch);
@@ -67,7 +55,7 @@ template <class Window> void showUntilPainted(Window& window) {
 
 void BM_MainWindow_FirstShow(benchmark::State& state) {
     const bool seeded = state.range(0) != 0;
-    DataHome home;
+    BenchDataHome home;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(home.folder.path()).removeRecursively();
@@ -75,14 +63,14 @@ void BM_MainWindow_FirstShow(benchmark::State& state) {
             qtMainAppWindow seed;
             seed.preferences.set(prefkeys::kNewFeaturesPopupVersion, 43);
         }
-        settle();
+        settleWindows();
         state.ResumeTiming();
         auto window = std::make_unique<qtMainAppWindow>();
         showUntilPainted(*window);
         benchmark::DoNotOptimize(window.get());
         state.PauseTiming();
         window.reset();
-        settle();
+        settleWindows();
         state.ResumeTiming();
     }
     state.SetLabel(seeded ? "seeded preferences" : "first start");
@@ -91,7 +79,7 @@ BENCHMARK(BM_MainWindow_FirstShow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 
 // Qt's floor: the same number of direct children as the editor's window, none of them drawn.
 void BM_BareMainWindow_FirstShow(benchmark::State& state) {
-    DataHome home;
+    BenchDataHome home;
     int children = 0;
     {
         qtMainAppWindow probe;
@@ -105,7 +93,7 @@ void BM_BareMainWindow_FirstShow(benchmark::State& state) {
         showUntilPainted(*window);
         state.PauseTiming();
         window.reset();
-        settle();
+        settleWindows();
         state.ResumeTiming();
     }
     state.counters["children"] = children;
@@ -228,7 +216,7 @@ BENCHMARK(BM_StartUp_FirstExposedWindow)
 
 // The 1100 × 750 window showing a 64 × 64 pixel-preview document of 10 layers, fitted, grid on.
 struct ShownWindow {
-    DataHome home;
+    BenchDataHome home;
     qtMainAppWindow window;
     ShownWindow() {
         std::unique_ptr<Document> document = benchdoc::bitmapStack(64, 10);

@@ -45,6 +45,6 @@ TEST(ScenarioXvfb, FirstHourOfANewUser) {
     EXPECT_FALSE(scenario.document()->hasUnsavedChanges());
     EXPECT_TRUE(timelapsecheck::captureThreadRunning());
     EXPECT_TRUE(timelapsecheck::closeThroughWindowManager(window));
-    EXPECT_FALSE(timelapsecheck::captureThreadRunning());
+    EXPECT_TRUE(timelapsecheck::captureThreadGone());
     EXPECT_TRUE(timelapsecheck::videoIsWhole(video, 3));
 }

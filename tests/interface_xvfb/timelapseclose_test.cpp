@@ -2,13 +2,12 @@
 // the editor's window as a window manager closes it: the close stops and finishes the video
 // before the window goes, and no recording thread outlives it.
 #include "core/document.h"
-#include "interface/app/datahome.h"
-#include "interface/app/preferences.h"
 #include "interface/app/qtmainappwindow.h"
 #include "interface/canvas/qtcanvaswindow.h"
 #include "interface/panels/qttoolswindow.h"
 #include "interface/widgets/qtimagebutton.h"
 #include "interface/tools/qttoolmanager.h"
+#include "scenario/scenario.h"
 #include "scenario/timelapsecheck.h"
 #include "support/dialoganswerer.h"
 #include "support/mouseevents.h"
@@ -20,11 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -32,21 +28,7 @@ namespace {
 // box comes after the first show.
 class TimelapseClose : public ::testing::Test {
 protected:
-    TimelapseClose() {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-            const char* old = std::getenv(name);
-            saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-            setenv(name, home.temp().file(name).c_str(), 1);
-        }
-        Preferences seed(QMString((appDataLocation().toStdString() + "/Preferences.xml").c_str()));
-        seed.set(prefkeys::kNewFeaturesPopupVersion, 43);
-    }
-    ~TimelapseClose() override {
-        for (const auto& [name, old] : saved) old ? setenv(name, old->c_str(), 1) : unsetenv(name);
-    }
-
-    DataHome home;
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    ScenarioHome home;
 };
 
 // The recording runs on its own thread; the GUI thread keeps the window painted meanwhile.
@@ -72,7 +54,7 @@ void strokeAcross(qtCanvasWindow& canvas, const Document& document, QPointF from
 
 TEST_F(TimelapseClose, TheWindowManagersCloseFinishesTheRecordingBeforeTheWindowGoes) {
     using timelapsecheck::captureThreadRunning;
-    ASSERT_FALSE(captureThreadRunning());
+    ASSERT_TRUE(timelapsecheck::captureThreadGone());
     ScriptedDialogAnswerer answers;
     std::string video;
     {
@@ -116,10 +98,10 @@ TEST_F(TimelapseClose, TheWindowManagersCloseFinishesTheRecordingBeforeTheWindow
         EXPECT_NE(answers.requests().back().text.indexOf("save the changes"), -1);
 
         // Finished by the close itself, while the window object still exists.
-        EXPECT_FALSE(captureThreadRunning());
+        EXPECT_TRUE(timelapsecheck::captureThreadGone());
         EXPECT_TRUE(timelapsecheck::videoIsWhole(video, 3));
     }
-    EXPECT_FALSE(captureThreadRunning());
+    EXPECT_TRUE(timelapsecheck::captureThreadGone());
     EXPECT_TRUE(timelapsecheck::videoIsWhole(video, 3));
 }
 

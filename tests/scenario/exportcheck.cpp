@@ -13,6 +13,7 @@
 #include "support/dialoganswerer.h"
 #include "support/documentdump.h"
 #include "support/toolrun.h"
+#include "support/typing.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -180,14 +181,6 @@ void showForInput(QWidget* content) {
     }
 }
 
-// Replaces the field's text as a user does: a click into it, Ctrl+A, the keys.
-void typeInto(QLineEdit* edit, const QString& text) {
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, text);
-    EXPECT_EQ(edit->text(), text);
-}
-
 // The size dialog's answer: the ratio typed, the format picked with the keyboard, OK.
 DialogReply answerSizeDialog(const DialogRequest& request, int formatIndex, int expectedWidth,
                              int expectedHeight) {
@@ -197,7 +190,8 @@ DialogReply answerSizeDialog(const DialogRequest& request, int formatIndex, int 
         return DialogReply{0, {}};
     }
     showForInput(dialog);
-    typeInto(dialog->ratioEdit, QString::number(kExportRatio));
+    typeInto(dialog->ratioEdit, QString::number(kExportRatio), false);
+    EXPECT_EQ(dialog->ratioEdit->text(), QString::number(kExportRatio));
     EXPECT_EQ(dialog->widthEdit->text(), QString::number(expectedWidth));
     EXPECT_EQ(dialog->heightEdit->text(), QString::number(expectedHeight));
     auto* box = dynamic_cast<QComboBox*>(dialog->extraWidgets[0]);
@@ -219,7 +213,8 @@ DialogReply answerLoopCount(const DialogRequest& request) {
         return DialogReply{0, {}};
     }
     showForInput(request.content);
-    typeInto(edit, QString::number(kExportLoops));
+    typeInto(edit, QString::number(kExportLoops), false);
+    EXPECT_EQ(edit->text(), QString::number(kExportLoops));
     QTest::keyClick(edit, Qt::Key_Return);
     request.content->hide();
     return DialogReply{1, {}};

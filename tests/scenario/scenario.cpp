@@ -17,7 +17,6 @@
 #include "interface/panels/qtlayereffectswindow.h"
 #include "interface/panels/qtlayerswindow.h"
 #include "interface/widgets/qteffectwidgetcheckmark.h"
-#include <QPushButton>
 #include "interface/tools/qtareaselecttool.h"
 #include "interface/tools/qtpainttool.h"
 #include "interface/tools/qtshapestool.h"
@@ -25,9 +24,11 @@
 #include "interface/widgets/qtcolorchooser.h"
 #include "interface/widgets/qtimagebutton.h"
 #include "interface/widgets/qtstackablewidget.h"
+#include "interface/app/shownwindow.h"
 #include "support/documentbuilder.h"
 #include "support/documentdump.h"
 #include "support/imagebuilder.h"
+#include "support/typing.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -82,14 +84,6 @@ std::string joined(std::initializer_list<const char*> rows) {
     return text;
 }
 
-// Types into a field as a person does: everything selected, then the keys, then Return.
-void typeInto(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 // The transparent black and opaque counts of an image's pixels, by colour.
 int opaquePixels(const IntImage& image) {
     int count = 0;
@@ -111,8 +105,7 @@ ScenarioHome::ScenarioHome() {
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         setenv(name, temp_.file(std::string(name)).c_str(), 1);
     }
-    Preferences seed(preferencesPath().c_str());
-    seed.set(prefkeys::kNewFeaturesPopupVersion, 43);
+    seedMainWindowPreferences();
 }
 
 ScenarioHome::~ScenarioHome() {
@@ -126,15 +119,11 @@ ScenarioHome::~ScenarioHome() {
 }
 
 std::string ScenarioHome::preferencesPath() const {
-    return appDataLocation().toStdString() + "/Preferences.xml";
+    return mainWindowPreferencesPath();
 }
 
 Scenario::Scenario() {
-    window_ = std::make_unique<qtMainAppWindow>();
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    // Shortcuts reach only the active window, as for a person who clicked into it.
-    QApplication::setActiveWindow(window_.get());
+    window_ = showMainWindow();
     window_->activateWindow();
     EXPECT_TRUE(window_->newProjectButton->isVisible());
 }

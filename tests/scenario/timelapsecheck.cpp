@@ -151,6 +151,10 @@ bool captureThreadRunning() {
     return false;
 }
 
+bool captureThreadGone(int timeoutMs) {
+    return QTest::qWaitFor([] { return !captureThreadRunning(); }, timeoutMs);
+}
+
 VideoReport readVideo(const std::string& path) {
     VideoReport report;
     // -count_frames decodes the stream to its end: a file cut short or an index that promises

@@ -36,6 +36,9 @@ bool closeThroughWindowManager(QWidget& window, int timeoutMs = 5000);
 
 // Whether a thread with the recorder's thread name runs in this process, as /proc lists it.
 bool captureThreadRunning();
+// No such thread is left within timeoutMs: a joined thread's entry in /proc may outlast the join
+// by a moment on a loaded machine, while a thread never stopped stays.
+bool captureThreadGone(int timeoutMs = 2000);
 
 // A finished video as separate programs and libavformat read it.
 struct VideoReport {
